@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "models/capture.h"
+#include "platform/error.h"
+
+namespace models {
+
+using platform::Error;
+using platform::Result;
+
+// The store: the only part of the program that talks to the database. Every
+// operation may be called from several threads at once. Errors of the
+// database are returned with SQLite's own message; the store never logs and
+// never retries.
+class Persistence {
+ public:
+  virtual ~Persistence() = default;
+
+  // Stores a new capture (ID 0) and writes the new id into capture.ID; a zero
+  // Start is left to the database's default and read back. A name that another
+  // capture has already fails with a kNameTaken error and stores nothing.
+  virtual Result<> CreateCapture(Capture& capture) = 0;
+
+  // Stores a new map score (ID 0) and writes the new id into mapScore.ID.
+  virtual Result<> CreateMapScore(MapScore& mapScore) = 0;
+
+  // Inserts each score, or updates score and ping of the row that has the same
+  // (Name, MapScoreID) in place; one statement, so all or nothing. An empty
+  // list is an error and touches nothing.
+  virtual Result<> CreateOrUpdateScores(const std::vector<Score>& scores) = 0;
+
+  // Deletes the capture's own row; its map scores and scores stay. Deleting an
+  // id that does not exist is not an error.
+  virtual Result<> DeleteCapture(int64_t id) = 0;
+
+  // All captures, active or not, in the order of their ids, without map scores.
+  // An empty table gives an empty list.
+  virtual Result<std::vector<Capture>> GetCaptures() = 0;
+
+  // One capture with its map scores (oldest first) and their scores (in the
+  // order they were first inserted). A missing id fails with kNotFound.
+  virtual Result<Capture> GetCapturesByID(int64_t id) = 0;
+
+  // The capture's map score with the latest start time, without scores. A
+  // capture without map scores gives none; that is not an error.
+  virtual Result<std::optional<MapScore>> GetRecentMapScore(int64_t captureID) = 0;
+};
+
+// Opens (creating if need be) the SQLite database at `location`, a path
+// relative to the working directory, and creates the three tables when they
+// do not exist. Fails with the first statement's error.
+Result<std::shared_ptr<Persistence>> NewSQLitePersistence(const std::string& location);
+
+}  // namespace models

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace platform {
+
+// The error value of every fallible operation: the message text that is logged,
+// plus a kind for the callers that must tell cases apart without reading text.
+class Error {
+ public:
+  enum class Kind {
+    kOther,         // any failure the caller only reports
+    kNotFound,      // the requested record does not exist
+    kInvalidInput,  // an identifier or other input from the client is malformed
+    kNameTaken,     // a capture with that name exists already
+  };
+
+  static Error Other(std::string message) { return Error(Kind::kOther, std::move(message)); }
+  static Error NotFound(std::string message) { return Error(Kind::kNotFound, std::move(message)); }
+  static Error InvalidInput(std::string message) {
+    return Error(Kind::kInvalidInput, std::move(message));
+  }
+  static Error NameTaken(std::string message) {
+    return Error(Kind::kNameTaken, std::move(message));
+  }
+
+  Kind kind() const { return kind_; }
+  const std::string& message() const { return message_; }
+  bool IsNotFound() const { return kind_ == Kind::kNotFound; }
+  bool IsInvalidInput() const { return kind_ == Kind::kInvalidInput; }
+  bool IsNameTaken() const { return kind_ == Kind::kNameTaken; }
+
+  // The same error with "prefix: " put before its message; the kind stays.
+  Error Wrapped(std::string_view prefix) const {
+    return Error(kind_, std::string(prefix) + ": " + message_);
+  }
+
+  friend bool operator==(const Error&, const Error&) = default;
+
+ private:
+  Error(Kind kind, std::string message) : kind_(kind), message_(std::move(message)) {}
+
+  Kind kind_;
+  std::string message_;
+};
+
+// Result<T> is a T or an Error; Result<> is success or an Error.
+template <typename T = void>
+using Result = std::expected<T, Error>;
+
+inline std::unexpected<Error> Fail(Error error) { return std::unexpected(std::move(error)); }
+
+}  // namespace platform
+
+// TRY(expr) evaluates a Result; on failure it returns the error from the
+// enclosing function, otherwise it yields the value (nothing for Result<>).
+#define TRY(expr)                                                           \
+  ({                                                                        \
+    auto&& try_result_ = (expr);                                            \
+    if (!try_result_) return ::platform::Fail(std::move(try_result_).error()); \
+    std::move(try_result_).value();                                         \
+  })

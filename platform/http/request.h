@@ -1,0 +1,38 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "platform/http/headers.h"
+
+namespace platform::http {
+
+// One HTTP request as the handlers see it.
+struct Request {
+  std::string method;  // as sent, e.g. "GET"
+  std::string target;  // the request target as sent, e.g. "/captures/%37?x=1"
+  // The decoded URL path ("/captures/7").
+  std::string path;
+  // The path as the client escaped it, kept only when it differs from the
+  // standard escaping of `path` (EscapePath); empty otherwise.
+  std::string raw_path;
+  std::string raw_query;  // the text after '?', without it
+  int version = 11;       // 10 for HTTP/1.0, 11 for HTTP/1.1
+  Headers headers;
+  std::string body;
+  // True when the body was larger than the server reads; `body` is empty then.
+  bool body_too_large = false;
+  // Route parameters set by the router, e.g. {"captureID", "7"}.
+  std::map<std::string, std::string, std::less<>> params;
+
+  // The route parameter `name`, or the empty text.
+  std::string_view PathValue(std::string_view name) const {
+    auto it = params.find(name);
+    return it == params.end() ? std::string_view() : std::string_view(it->second);
+  }
+  // The path in the form the router matches: raw_path when kept, else path.
+  std::string_view MatchPath() const { return raw_path.empty() ? path : raw_path; }
+};
+
+}  // namespace platform::http

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// A program started for a test, with its standard output and standard error
+// collected in files under the temporary directory. The
+// process is killed when the object goes.
+class ChildProcess {
+ public:
+  struct Options {
+    std::string program;
+    std::vector<std::string> args;
+    std::filesystem::path working_dir;
+    // Variables to set (or, with no value, to remove) on top of this process's
+    // environment.
+    std::map<std::string, std::optional<std::string>> env;
+  };
+
+  explicit ChildProcess(const Options& options);
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  // Waits up to `limit` for the process to end; its exit status, or none when
+  // it still runs (or ended by a signal).
+  std::optional<int> WaitForExit(std::chrono::milliseconds limit);
+
+  // Waits up to `limit` until standard error holds `text`; true if it does.
+  bool WaitForStderr(const std::string& text, std::chrono::milliseconds limit);
+
+  std::string Stdout() const;
+  std::string Stderr() const;
+  void Kill();
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> exit_status_;
+  std::filesystem::path stdout_path_;
+  std::filesystem::path stderr_path_;
+};
+
+}  // namespace testing_support

@@ -1,0 +1,129 @@
+#include "platform/http/file_server_content.h"
+
+#include <fmt/format.h>
+
+#include <optional>
+#include <random>
+
+#include "platform/http/error_text.h"
+#include "platform/http/file_server_ranges.h"
+#include "platform/http/http_date.h"
+#include "platform/http/mime_types.h"
+#include "platform/http/sniff.h"
+
+namespace platform::http {
+namespace {
+
+enum class Precondition { kPass, kNotModified, kFailed };
+
+bool IsGetOrHead(const Request& req) { return req.method == "GET" || req.method == "HEAD"; }
+
+// The date of header `name` in whole seconds; none when absent or not a date.
+std::optional<int64_t> DateSeconds(const Request& req, std::string_view name) {
+  std::optional<std::string_view> value = req.headers.Get(name);
+  if (!value) return std::nullopt;
+  std::optional<TimePoint> date = ParseHttpDate(*value);
+  if (!date) return std::nullopt;
+  return date->seconds;
+}
+
+// The preconditions in the order that HTTP evaluates them.
+Precondition CheckPreconditions(const Request& req, int64_t modified) {
+  if (std::optional<std::string_view> if_match = req.headers.Get("If-Match")) {
+    if (*if_match != "*") return Precondition::kFailed;
+  } else if (std::optional<int64_t> since = DateSeconds(req, "If-Unmodified-Since")) {
+    if (modified > *since) return Precondition::kFailed;
+  }
+  if (std::optional<std::string_view> if_none_match = req.headers.Get("If-None-Match")) {
+    if (*if_none_match == "*") {
+      return IsGetOrHead(req) ? Precondition::kNotModified : Precondition::kFailed;
+    }
+  } else if (IsGetOrHead(req)) {
+    std::optional<int64_t> since = DateSeconds(req, "If-Modified-Since");
+    if (since && modified <= *since) return Precondition::kNotModified;
+  }
+  return Precondition::kPass;
+}
+
+// Whether the Range header applies: asked on GET or HEAD, and If-Range, when
+// present, names the current Last-Modified date.
+bool RangeApplies(const Request& req, int64_t modified) {
+  if (!IsGetOrHead(req) || !req.headers.Has("Range")) return false;
+  if (!req.headers.Has("If-Range")) return true;
+  std::optional<int64_t> date = DateSeconds(req, "If-Range");
+  return date && *date == modified;
+}
+
+std::string ContentRange(const ByteRange& part, uint64_t size) {
+  return fmt::format("bytes {}-{}/{}", part.first, part.first + part.length - 1, size);
+}
+
+std::string NewBoundary() {
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  return fmt::format("{:016x}{:016x}", random(), random());
+}
+
+std::string MultipartBody(std::string_view content, std::string_view content_type,
+                          const std::vector<ByteRange>& parts, std::string_view boundary) {
+  std::string body;
+  for (const ByteRange& part : parts) {
+    body += fmt::format("--{}\r\nContent-Type: {}\r\nContent-Range: {}\r\n\r\n", boundary,
+                        content_type, ContentRange(part, content.size()));
+    body += content.substr(part.first, part.length);
+    body += "\r\n";
+  }
+  body += fmt::format("--{}--\r\n", boundary);
+  return body;
+}
+
+}  // namespace
+
+void ServeContent(ResponseWriter& w, const Request& req, std::string_view name, TimePoint modified,
+                  std::string content) {
+  w.headers().Set("Last-Modified", FormatHttpDate(modified));
+  switch (CheckPreconditions(req, modified.seconds)) {
+    case Precondition::kNotModified:
+      w.WriteHeader(304);
+      return;
+    case Precondition::kFailed:
+      WriteErrorText(w, 412);
+      return;
+    case Precondition::kPass:
+      break;
+  }
+
+  std::string content_type(ContentTypeByExtension(name).value_or(""));
+  if (content_type.empty()) content_type = DetectContentType(content);
+  w.headers().Set("Accept-Ranges", "bytes");
+
+  RangeSelection selection;
+  if (RangeApplies(req, modified.seconds)) {
+    selection = SelectByteRanges(req.headers.Value("Range"), content.size());
+  }
+  switch (selection.kind) {
+    case RangeSelection::Kind::kWhole:
+      w.headers().Set("Content-Type", content_type);
+      w.WriteHeader(200);
+      w.mutable_body() = std::move(content);
+      return;
+    case RangeSelection::Kind::kUnsatisfiable:
+      w.headers().Set("Content-Range", fmt::format("bytes */{}", content.size()));
+      WriteErrorText(w, 416);
+      return;
+    case RangeSelection::Kind::kParts:
+      break;
+  }
+  w.WriteHeader(206);
+  if (selection.parts.size() == 1) {
+    const ByteRange& part = selection.parts.front();
+    w.headers().Set("Content-Type", content_type);
+    w.headers().Set("Content-Range", ContentRange(part, content.size()));
+    w.Write(std::string_view(content).substr(part.first, part.length));
+    return;
+  }
+  std::string boundary = NewBoundary();
+  w.headers().Set("Content-Type", "multipart/byteranges; boundary=" + boundary);
+  w.Write(MultipartBody(content, content_type, selection.parts, boundary));
+}
+
+}  // namespace platform::http

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/http/response.h"
+#include "platform/time_point.h"
+
+namespace platform::http {
+
+// Answers `req` with `content`, the whole bytes of the file `name` last
+// modified at `modified`, honouring conditional and range requests:
+//   - Last-Modified is always sent; times compare at whole seconds.
+//   - If-Match (only "*" matches, as no entity tag is sent) and
+//     If-Unmodified-Since (when If-Match is absent) fail with 412.
+//   - If-None-Match "*" gives 304 for GET and HEAD and 412 otherwise; with
+//     If-None-Match absent, If-Modified-Since gives 304 for GET and HEAD when
+//     the file is not newer. A 304 carries no body and no Content-Type.
+//   - Content-Type comes from the extension of `name`, else from the first
+//     bytes of `content`; Accept-Ranges is "bytes".
+//   - For GET and HEAD, Range selects one part (206 with Content-Range) or
+//     several (206 multipart/byteranges); none satisfiable gives 416 with
+//     Content-Range "bytes */size". If-Range in the date form keeps the
+//     ranges only when it equals Last-Modified; the entity-tag form never
+//     does. Otherwise, and for every other method, the whole content is 200.
+void ServeContent(ResponseWriter& w, const Request& req, std::string_view name, TimePoint modified,
+                  std::string content);
+
+}  // namespace platform::http

@@ -1,0 +1,93 @@
+#include "platform/http/file_server_ranges.h"
+
+#include <limits>
+#include <optional>
+
+#include "platform/http/headers.h"
+
+namespace platform::http {
+namespace {
+
+std::string_view TrimWhitespace(std::string_view text) {
+  size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  size_t last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+// A non-empty run of decimal digits; values beyond 64 bits saturate, since
+// they lie past the end of any representation anyway.
+std::optional<uint64_t> ParseDigits(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
+  uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    uint64_t digit = static_cast<uint64_t>(c - '0');
+    value = value > (kMax - digit) / 10 ? kMax : value * 10 + digit;
+  }
+  return value;
+}
+
+// One range spec, "first-last", "first-" or "-suffix". None when it is
+// malformed; a range of length 0 when it lies wholly past the end.
+std::optional<ByteRange> ParseRangeSpec(std::string_view spec, uint64_t size) {
+  size_t dash = spec.find('-');
+  if (dash == std::string_view::npos) return std::nullopt;
+  std::string_view first_text = spec.substr(0, dash);
+  std::string_view last_text = spec.substr(dash + 1);
+
+  if (first_text.empty()) {
+    std::optional<uint64_t> suffix = ParseDigits(last_text);
+    if (!suffix) return std::nullopt;
+    uint64_t length = std::min(*suffix, size);
+    return ByteRange{size - length, length};
+  }
+  std::optional<uint64_t> first = ParseDigits(first_text);
+  if (!first) return std::nullopt;
+  uint64_t last = size == 0 ? 0 : size - 1;
+  if (!last_text.empty()) {
+    std::optional<uint64_t> asked_last = ParseDigits(last_text);
+    if (!asked_last || *asked_last < *first) return std::nullopt;
+    last = std::min(last, *asked_last);
+  }
+  if (*first >= size) return ByteRange{*first, 0};
+  return ByteRange{*first, last - *first + 1};
+}
+
+}  // namespace
+
+RangeSelection SelectByteRanges(std::string_view range_header, uint64_t size) {
+  constexpr std::string_view kUnit = "bytes=";
+  RangeSelection whole;
+  if (size == 0 || range_header.size() < kUnit.size() ||
+      !EqualsIgnoringCase(range_header.substr(0, kUnit.size()), kUnit)) {
+    return whole;
+  }
+
+  RangeSelection selection{RangeSelection::Kind::kUnsatisfiable, {}};
+  bool any_spec = false;
+  uint64_t total = 0;
+  std::string_view rest = range_header.substr(kUnit.size());
+  while (true) {
+    size_t comma = rest.find(',');
+    std::string_view spec = TrimWhitespace(rest.substr(0, comma));
+    if (!spec.empty()) {
+      std::optional<ByteRange> range = ParseRangeSpec(spec, size);
+      if (!range) return whole;
+      any_spec = true;
+      if (range->length > 0) {
+        total += range->length;
+        if (total > size) return whole;
+        selection.parts.push_back(*range);
+      }
+    }
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  if (!any_spec) return whole;
+  if (!selection.parts.empty()) selection.kind = RangeSelection::Kind::kParts;
+  return selection;
+}
+
+}  // namespace platform::http

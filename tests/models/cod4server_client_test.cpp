@@ -171,6 +171,16 @@ TEST(CoD4ServerClientTest, NeedsBracketsAroundAnIpv6Literal) {
   EXPECT_EQ(status->Score.size(), 6u);
 }
 
+TEST(CoD4ServerClientTest, ResolvesHostNames) {
+  const auto stand_in = StartStandIn(Behaviour::kMatch);
+  ASSERT_TRUE(stand_in);
+  CoD4Server client = Client("localhost", std::to_string(stand_in->port()));
+  client.protocol = "udp4";  // where localhost also names ::1, the stand-in is not there
+  const auto status = client.GetServerStatus();
+  ASSERT_TRUE(status.has_value()) << status.error().message();
+  EXPECT_EQ(stand_in->requests(), 1);
+}
+
 TEST(CoD4ServerClientTest, FailsToConnectToMalformedAddresses) {
   const std::pair<std::pair<std::string, std::string>, std::string> cases[] = {
       {{"127.0.0.1", "65536"}, "invalid port \"65536\""},

@@ -19,10 +19,6 @@ constexpr size_t kDatagramBuffer = 8192;
 // A status reply is a few kilobytes; whatever comes past this is dropped.
 constexpr size_t kReplyLimit = 64 * 1024;
 
-platform::Error Prefixed(std::string_view message, const platform::Error& cause) {
-  return platform::Error::Other(fmt::format("{}: {}", message, cause.message()));
-}
-
 }  // namespace
 
 platform::Result<CoD4Server> NewCOD4ServerStatus(std::string server, std::string port,
@@ -43,11 +39,11 @@ platform::Result<std::string> CoD4Server::receiveData() const {
   using Clock = std::chrono::steady_clock;
   const std::string address = fmt::format("{}:{}", server, port);
   auto socket = UdpSocket::Dial(protocol, address, Clock::now() + timeout);
-  if (!socket) return platform::Fail(Prefixed("could not connect to server", socket.error()));
+  if (!socket) return platform::Fail(socket.error().Wrapped("could not connect to server"));
 
   const UdpSocket::Deadline deadline = Clock::now() + timeout;
   if (auto sent = socket->Send(kStatusRequest, deadline); !sent) {
-    return platform::Fail(Prefixed("failed to send data to server", sent.error()));
+    return platform::Fail(sent.error().Wrapped("failed to send data to server"));
   }
 
   // Every datagram until the deadline (or a socket error) is read; only the
@@ -59,7 +55,7 @@ platform::Result<std::string> CoD4Server::receiveData() const {
     reply.append(buffer.data(), std::min(*received, kReplyLimit - reply.size()));
   }
   if (TrimWhiteSpace(reply).empty()) {
-    return platform::Fail(Prefixed("no data received from server", received.error()));
+    return platform::Fail(received.error().Wrapped("no data received from server"));
   }
   return reply;
 }

@@ -1,1 +1,110 @@
-int main() {}
+// gameserver-standin: answers Call of Duty 4 status requests over UDP and
+// plays a small match, so that scorekeeper can be tried without a game server.
+
+#include <fmt/format.h>
+#include <signal.h>
+
+#include <charconv>
+#include <cstdio>
+#include <optional>
+#include <string_view>
+
+#include "tools/gameserver_standin/standin.h"
+
+namespace {
+
+constexpr std::string_view kUsage = R"(Usage: gameserver-standin [options]
+
+Answers Call of Duty 4 status requests ("getstatus") over UDP like a game
+server hosting a match: a few players whose scores grow and whose pings vary,
+and a new map every few minutes. Prints "listening on HOST:PORT" once ready,
+one line per answered request on standard error, and runs until Ctrl-C or
+SIGTERM.
+
+Options:
+  --host ADDRESS     numeric IPv4 or IPv6 address to listen on (default 127.0.0.1)
+  --port PORT        UDP port, 0 for any free one (default 28960)
+  --map-seconds N    how long each map is played (default 180)
+  --players N        how many players are connected, 0 to 64 (default 6)
+  --help             show this text
+)";
+
+std::optional<int> ParseNumber(std::string_view text, int min, int max) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < min || value > max) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// Reads the command line into `options`; an error text on a bad option.
+std::optional<std::string> ParseArguments(int argc, char** argv,
+                                          gameserver_standin::StandInOptions& options) {
+  options.port = 28960;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view option = argv[i];
+    if (i + 1 >= argc) return fmt::format("unknown option or missing value: {}", option);
+    const std::string_view value = argv[++i];
+    const auto bad_number = [&](int min, int max) {
+      return fmt::format("{} needs a number from {} to {}, not \"{}\"", option, min, max, value);
+    };
+    if (option == "--host") {
+      options.host = value;
+    } else if (option == "--port") {
+      const auto port = ParseNumber(value, 0, 65535);
+      if (!port) return bad_number(0, 65535);
+      options.port = static_cast<uint16_t>(*port);
+    } else if (option == "--map-seconds") {
+      const auto seconds = ParseNumber(value, 1, 86400);
+      if (!seconds) return bad_number(1, 86400);
+      options.match.map_duration = std::chrono::seconds(*seconds);
+    } else if (option == "--players") {
+      const auto players = ParseNumber(value, 0, 64);
+      if (!players) return bad_number(0, 64);
+      options.match.players = *players;
+    } else {
+      return fmt::format("unknown option: {}", option);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--help") {
+      fmt::print("{}", kUsage);
+      return 0;
+    }
+  }
+  gameserver_standin::StandInOptions options;
+  if (const auto problem = ParseArguments(argc, argv, options)) {
+    fmt::print(stderr, "gameserver-standin: {}\n(see --help)\n", *problem);
+    return 2;
+  }
+  options.on_request = [](std::string_view peer, std::string_view map) {
+    fmt::print(stderr, "status request from {}, playing {}\n", peer, map);
+  };
+
+  // The signals are taken by sigwait below; blocked before the stand-in's
+  // thread starts, so that no other thread receives them.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+  auto stand_in = gameserver_standin::StandIn::Start(std::move(options));
+  if (!stand_in) {
+    fmt::print(stderr, "gameserver-standin: {}\n", stand_in.error().message());
+    return 1;
+  }
+  fmt::print("listening on {}\n", (*stand_in)->address());
+  std::fflush(stdout);
+
+  int signal_number = 0;
+  sigwait(&stop_signals, &signal_number);
+  return 0;
+}

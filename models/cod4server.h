@@ -1,0 +1,93 @@
+#pragma once
+
+// The status query of a Call of Duty 4 game server: the UDP client that asks
+// for the status and the parser that turns the reply into a record.
+
+#include <any>
+#include <array>
+#include <chrono>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "models/capture.h"
+#include "platform/error.h"
+#include "platform/time_point.h"
+
+namespace models {
+
+// The layout of g_mapStartTime: the form asctime writes, without its newline
+// ("Sun Mar 10 21:07:44 2024", "Tue Mar  5 08:30:00 2024").
+inline constexpr std::string_view timeLayout = "Mon Jan _2 15:04:05 2006";
+
+// The colour of each caret colour code, indexed by its digit.
+inline constexpr std::array<std::string_view, 10> colorMap = {
+    "#000000", "#F65A5A", "#00F100", "#EFEE04", "#0F04E8",
+    "#04E8E7", "#F75AF6", "#FFFFFF", "#7E7E7E", "#6E3C3C",
+};
+
+// The status of a game server as its reply to one status request tells it.
+struct CoD4ServerStatus {
+  std::string raw;                                // the whole reply as received
+  std::map<std::string, std::string> serverData;  // the variables of the second line
+  platform::TimePoint MapStartTime;               // g_mapStartTime, read as local time
+  std::string MapName;                            // mapname; empty when missing
+  std::vector<models::Score> Score;               // one per player line, MapScoreID 0
+  std::map<std::string, std::any> meta;           // always empty
+};
+
+// One status query to one game server. Made per query by NewCOD4ServerStatus;
+// holds no socket between calls, so a value may be queried from any thread.
+struct CoD4Server {
+  std::string server;  // host name or address; an IPv6 literal needs its brackets
+  std::string port;    // port number or service name
+  std::string protocol;
+  std::chrono::nanoseconds timeout{};
+
+  // Sends the status request and parses the reply. The call always lasts until
+  // the reading deadline (about `timeout` after the socket is opened) unless the
+  // socket reports an error first. Fails with the error of receiveData or,
+  // unchanged, that of parseServerData.
+  platform::Result<CoD4ServerStatus> GetServerStatus() const;
+
+  // The exchange under GetServerStatus: resolves and connects within `timeout`,
+  // sends the request, then collects every datagram that arrives within
+  // `timeout` (the first 8192 bytes of each, at most 64 KiB in all; the rest is
+  // read and dropped). Returns the collected text untrimmed. Fails with
+  //   "could not connect to server: <cause>"   address, port, resolution, socket
+  //   "failed to send data to server: <cause>"
+  //   "no data received from server: <cause>"  nothing but white space arrived;
+  //                                             the cause is "i/o timeout" or the
+  //                                             socket's error text
+  // A socket error after some text arrived is not a failure: it ends the reading
+  // and the text so far is the reply.
+  platform::Result<std::string> receiveData() const;
+};
+
+// A query of `server`:`port` with the given timeout over "udp". Fails with
+// "server or port is empty" when either is empty; opens nothing.
+platform::Result<CoD4Server> NewCOD4ServerStatus(std::string server, std::string port,
+                                                 std::chrono::nanoseconds timeout);
+
+// Parses a status reply: a first line that is not read, a line of
+// backslash-separated variables, then one line per player: score, ping and the
+// name in double quotes. sv_hostname comes back through colorCode, and the
+// dashes of _Maps as commas; both are always present in serverData. Fails with
+//   "insufficient data received"       fewer than two lines
+//   an error naming the value          g_mapStartTime missing or not in timeLayout
+//   an error naming the text           a player line's score or ping is no integer
+// and never returns part of a record. Lines of at most one byte or fewer than
+// three fields, and player lines without a non-empty quoted name, are skipped;
+// a reply without player lines is not an error.
+platform::Result<CoD4ServerStatus> parseServerData(std::string_view data);
+
+// Turns caret colour codes into HTML colour spans: a caret and a digit switch
+// the colour (colorMap) until the next code or the end of the text, and each
+// coloured run becomes <span style="color:#RRGGBB;">run</span>. Text before the
+// first code stays as it is; other carets stay in their run; an empty run
+// gives no span. The runs are not escaped: the page escapes every value it
+// writes.
+std::string colorCode(std::string_view text);
+
+}  // namespace models

@@ -1,0 +1,58 @@
+#include "models/cod4server_player_line.h"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <cstdint>
+
+#include "models/cod4server_whitespace.h"
+
+namespace models {
+namespace {
+
+// A decimal integer with an optional sign.
+platform::Result<int64_t> ParseInteger(std::string_view text) {
+  const auto failure = [&](std::string_view problem) {
+    return platform::Fail(
+        platform::Error::Other(fmt::format("parsing \"{}\" as an integer: {}", text, problem)));
+  };
+  const bool signed_text = text.starts_with('+') || text.starts_with('-');
+  const std::string_view digits = text.substr(signed_text ? 1 : 0);
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+    return failure("invalid syntax");
+  }
+  // from_chars reads a minus sign but no plus sign.
+  const std::string_view number = text.starts_with('+') ? digits : text;
+  int64_t value = 0;
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (error == std::errc::result_out_of_range) return failure("value out of range");
+  return value;
+}
+
+// The text after the first double quote without its trailing double quotes;
+// empty when there is no double quote.
+std::string_view QuotedName(std::string_view line) {
+  const size_t quote = line.find('"');
+  if (quote == std::string_view::npos) return {};
+  std::string_view name = line.substr(quote + 1);
+  while (name.ends_with('"')) name.remove_suffix(1);
+  return name;
+}
+
+}  // namespace
+
+platform::Result<std::optional<Score>> ParsePlayerLine(std::string_view line) {
+  const std::string_view trimmed = TrimWhiteSpace(line);
+  if (trimmed.size() <= 1) return std::nullopt;
+  const std::vector<std::string_view> fields = SplitFields(trimmed);
+  if (fields.size() < 3) return std::nullopt;
+  const int64_t points = TRY(ParseInteger(fields[0]));
+  const int64_t ping = TRY(ParseInteger(fields[1]));
+  // The name is taken from the trimmed line, so that a line ending in a
+  // carriage return or spaces does not carry them into the name.
+  const std::string_view name = QuotedName(trimmed);
+  if (name.empty()) return std::nullopt;
+  return Score{.Name = std::string(name), .MapScoreID = 0, .Points = points, .Ping = ping};
+}
+
+}  // namespace models

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <netdb.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "platform/error.h"
+
+namespace models {
+
+struct AddressListDeleter {
+  void operator()(addrinfo* list) const { freeaddrinfo(list); }
+};
+using AddressList = std::unique_ptr<addrinfo, AddressListDeleter>;
+
+// The datagram addresses of `host` and `port` of address family `family`
+// (AF_UNSPEC for any). A port of digits must lie in 0 to 65535 ("invalid
+// port"); other port texts are looked up as service names ("unknown port"). A host that is no
+// numeric address is resolved on a thread of its own, so that a slow resolver holds the caller no
+// later than `deadline`: then the error is "lookup <host>: i/o timeout" and the
+// lookup finishes unobserved. Other failures carry the resolver's own text.
+platform::Result<AddressList> ResolveDatagram(const std::string& host, const std::string& port,
+                                              int family,
+                                              std::chrono::steady_clock::time_point deadline);
+
+}  // namespace models

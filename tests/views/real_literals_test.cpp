@@ -73,7 +73,8 @@ models::Capture SampleCapture(int64_t id, std::string name) {
   capture.Name = std::move(name);
   capture.Host = "game.example";
   capture.Port = "28960";
-  capture.Start = TimePoint::FromUnix(TimePoint::Now().seconds - 300);
+  // 270 s and a fraction: "5 minutes ago" wherever the clock is within its second.
+  capture.Start = TimePoint::FromUnix(TimePoint::Now().seconds - 270);
   return capture;
 }
 

@@ -55,7 +55,9 @@ class LiteralCache {
     std::shared_ptr<const Lines> lines;
   };
 
+  // The current lines of `path`, read or reread as the rules above say.
   platform::Result<std::shared_ptr<const Lines>> Lookup(const std::string& path);
+  // Reads `path` and makes its lines the path's entry; called with mu_ held.
   platform::Result<std::shared_ptr<const Lines>> Load(const std::string& path);
 
   Clock now_;

@@ -54,6 +54,8 @@ struct ResultTableRow {
 struct ResultTable {
   std::vector<ResultTableHeader> Header;
   std::vector<ResultTableRow> Rows;
+
+  friend bool operator==(const ResultTable&, const ResultTable&) = default;
 };
 
 // A capture's map scores in the order they were created, oldest first.

@@ -1,0 +1,133 @@
+// scorekeeper's page script. Every page works without it; it only adds what a
+// plain page cannot do: deleting a capture, saying that the server is being
+// checked, keeping the score table fresh, and tying error messages to fields.
+"use strict";
+
+// Sends DELETE for a card's capture and follows the page the server names.
+// The server answers 303 with Hx-Redirect and no Location, so fetch hands us
+// that answer instead of following it.
+async function deleteCapture(button) {
+  const title = button.closest(".card")?.querySelector(".card-title");
+  const name = title ? title.textContent.trim() : "this capture";
+  if (!window.confirm(`Delete the capture “${name}”? This cannot be undone.`)) return;
+
+  const label = button.textContent;
+  button.disabled = true;
+  button.textContent = "Deleting…";
+  try {
+    const response = await fetch(button.dataset.deletePath, {
+      method: "DELETE",
+      headers: { "HX-Request": "true" },
+    });
+    const target = response.headers.get("Hx-Redirect");
+    if (target) {
+      window.location.assign(target);
+      return;
+    }
+  } catch {
+    // Reported below, like an answer without a target.
+  }
+  button.disabled = false;
+  button.textContent = `${label} failed, retry`;
+}
+
+function enableDeleteButtons() {
+  for (const button of document.querySelectorAll("[data-delete-path]")) {
+    button.hidden = false;
+    button.addEventListener("click", () => deleteCapture(button));
+  }
+}
+
+// The capture form waits about a second while the server is probed: say so,
+// and keep the form from being sent twice.
+function guardServerCheck(form) {
+  const button = form.querySelector('button[type="submit"]');
+  const status = form.querySelector("[data-form-status]");
+  const idleLabel = button.textContent;
+
+  form.addEventListener("submit", (event) => {
+    if (form.getAttribute("aria-busy") === "true") {
+      event.preventDefault();
+      return;
+    }
+    form.setAttribute("aria-busy", "true");
+    button.disabled = true;
+    button.textContent = button.dataset.busyLabel;
+    if (status) status.textContent = "Checking that the game server answers…";
+  });
+
+  // A page restored from the back/forward cache must not keep a dead button.
+  window.addEventListener("pageshow", () => {
+    form.removeAttribute("aria-busy");
+    button.disabled = false;
+    button.textContent = idleLabel;
+    if (status) status.textContent = "";
+  });
+}
+
+// Each error message names its field's problem: make assistive technology
+// read it with the field, and put the cursor on the first field to fix.
+function linkFieldErrors() {
+  let first = null;
+  for (const error of document.querySelectorAll(".field-error")) {
+    const input = error.closest(".field")?.querySelector("input");
+    if (!input) continue;
+    error.id = `${input.id}-error`;
+    input.setAttribute("aria-invalid", "true");
+    input.setAttribute("aria-describedby", error.id);
+    first ??= input;
+  }
+  first?.focus();
+}
+
+// Reloads the part of the page inside `container` every few seconds from a
+// fresh copy of the page, so new maps and scores appear without a reload.
+function keepFresh(container) {
+  const seconds = Number(container.dataset.refreshSeconds) || 10;
+  const note = document.querySelector("[data-live-note]");
+  if (note) note.hidden = false;
+
+  async function refresh() {
+    try {
+      const response = await fetch(window.location.href, {
+        cache: "no-store",
+        headers: { Accept: "text/html" },
+      });
+      if (response.ok) {
+        const page = new DOMParser().parseFromString(await response.text(), "text/html");
+        const fresh = page.getElementById(container.id);
+        if (fresh) {
+          const scroller = container.querySelector(".table-scroll");
+          const scrollLeft = scroller ? scroller.scrollLeft : 0;
+          container.replaceChildren(...fresh.childNodes);
+          const newScroller = container.querySelector(".table-scroll");
+          if (newScroller) newScroller.scrollLeft = scrollLeft;
+        }
+      }
+    } catch {
+      // The server may be restarting: try again on the next tick.
+    }
+    window.setTimeout(refresh, seconds * 1000);
+  }
+  window.setTimeout(refresh, seconds * 1000);
+}
+
+function markCurrentLink() {
+  for (const link of document.querySelectorAll(".nav-link")) {
+    if (link.getAttribute("href") === window.location.pathname) {
+      link.setAttribute("aria-current", "page");
+    }
+  }
+}
+
+function nameThePage() {
+  const heading = document.querySelector("main h1");
+  if (heading) document.title = `${heading.textContent.trim()} · scorekeeper`;
+}
+
+markCurrentLink();
+nameThePage();
+enableDeleteButtons();
+linkFieldErrors();
+for (const form of document.querySelectorAll("form[data-check-server]")) guardServerCheck(form);
+for (const container of document.querySelectorAll("[data-refresh-seconds]")) keepFresh(container);

@@ -1,0 +1,52 @@
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+
+#include "models/capture.h"
+#include "views/relative_time.h"
+
+namespace models {
+namespace {
+
+// Folds the map scores into a table whose map subtitles come from
+// `subtitle(startTime)`.
+template <typename Subtitle>
+ResultTable Fold(const MapScoreList& mapScores, Subtitle subtitle) {
+  ResultTable table;
+  table.Header = {{"Name", ""}, {"Total", ""}};
+  std::unordered_map<std::string, size_t> rowOfName;
+
+  for (size_t k = 0; k < mapScores.size(); ++k) {
+    const MapScore& mapScore = mapScores[k];
+    table.Header.push_back({mapScore.Map, subtitle(mapScore.StartTime)});
+    for (const Score& score : mapScore.ScoreList) {
+      if (score.Ping <= 0) continue;  // a player without a ping did not really play
+      auto [it, isNew] = rowOfName.try_emplace(score.Name, table.Rows.size());
+      if (isNew) {
+        table.Rows.push_back({score.Name, 0, std::vector<int64_t>(mapScores.size(), 0)});
+      }
+      ResultTableRow& row = table.Rows[it->second];
+      row.Total += score.Points;
+      row.Individual[k] = score.Points;
+    }
+  }
+
+  // Stable, so equal totals keep the order in which their players first appeared.
+  std::stable_sort(
+      table.Rows.begin(), table.Rows.end(),
+      [](const ResultTableRow& a, const ResultTableRow& b) { return a.Total > b.Total; });
+  return table;
+}
+
+}  // namespace
+
+ResultTable MapScoreList::BuildTable() const {
+  return Fold(*this, [](TimePoint startTime) { return views::RelativeTimeText(startTime); });
+}
+
+ResultTable MapScoreList::BuildTable(TimePoint now) const {
+  return Fold(*this,
+              [now](TimePoint startTime) { return views::RelativeTimeText(startTime, now); });
+}
+
+}  // namespace models

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "models/capture.h"
+
+namespace models {
+namespace {
+
+const TimePoint kNow = TimePoint::FromUnix(1'717'451'685);
+
+MapScore Map(std::string name, std::vector<Score> scores, int64_t startedSecondsAgo = 30) {
+  MapScore m;
+  m.Map = std::move(name);
+  m.StartTime = TimePoint::FromUnix(kNow.seconds - startedSecondsAgo);
+  m.ScoreList = std::move(scores);
+  return m;
+}
+
+Score Player(std::string name, int64_t points, int64_t ping = 50) {
+  return Score{.Name = std::move(name), .Points = points, .Ping = ping};
+}
+
+const ResultTableHeader kName{"Name", ""};
+const ResultTableHeader kTotal{"Total", ""};
+
+struct Case {
+  std::string name;
+  MapScoreList mapScores;
+  ResultTable want;
+};
+
+TEST(BuildTableTest, FoldsMapScoresIntoRowsSortedByTotal) {
+  const Case cases[] = {
+      {"empty list", {}, {{kName, kTotal}, {}}},
+      {"a ping of 0 or less counts nowhere",
+       {Map("mp_crash", {Player("A", 10), Player("B", 20, 0), Player("C", 99, -1)})},
+       {{kName, kTotal, {"mp_crash", "a few seconds ago"}}, {{"A", 10, {10}}}}},
+      {"highest total first, 0 where a player has no score",
+       {Map("mp_crash", {Player("A", 5)}, 7200),
+        Map("mp_strike", {Player("A", 7), Player("B", 20)})},
+       {{kName, kTotal, {"mp_crash", "2 hours ago"}, {"mp_strike", "a few seconds ago"}},
+        {{"B", 20, {0, 20}}, {"A", 12, {5, 7}}}}},
+      {"negative totals sort below zero",
+       {Map("mp_crash", {Player("Neg", -3), Player("Zero", 0), Player("Pos", 1)})},
+       {{kName, kTotal, {"mp_crash", "a few seconds ago"}},
+        {{"Pos", 1, {1}}, {"Zero", 0, {0}}, {"Neg", -3, {-3}}}}},
+      {"skipped on one map, counted on another; the same map twice has two columns",
+       {Map("mp_crash", {Player("A", 4, 0), Player("B", 1)}),
+        Map("mp_crash", {Player("A", 6), Player("B", 2, 0)})},
+       {{kName, kTotal, {"mp_crash", "a few seconds ago"}, {"mp_crash", "a few seconds ago"}},
+        {{"A", 6, {0, 6}}, {"B", 1, {1, 0}}}}},
+      {"a map where nobody counts keeps its column",
+       {Map("mp_crash", {Player("A", 3)}), Map("mp_vacant", {Player("A", 9, 0)})},
+       {{kName, kTotal, {"mp_crash", "a few seconds ago"}, {"mp_vacant", "a few seconds ago"}},
+        {{"A", 3, {3, 0}}}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.mapScores.BuildTable(kNow), c.want) << c.name;
+  }
+}
+
+// With many rows, equal totals still keep the order of first appearance.
+TEST(BuildTableTest, EqualTotalsKeepTheOrderOfFirstAppearance) {
+  std::vector<Score> scores;
+  std::vector<std::string> want;
+  for (int i = 0; i < 40; ++i) {
+    std::string name = "player" + std::to_string(i);
+    scores.push_back(Player(name, i % 3 == 0 ? 10 : 5));
+  }
+  for (int points : {10, 5}) {
+    for (const Score& s : scores) {
+      if (s.Points == points) want.push_back(s.Name);
+    }
+  }
+  ResultTable table = MapScoreList{Map("mp_crash", scores)}.BuildTable(kNow);
+  std::vector<std::string> got;
+  for (const ResultTableRow& row : table.Rows) got.push_back(row.Name);
+  EXPECT_EQ(got, want);
+}
+
+TEST(BuildTableTest, SubtitlesReadTheClock) {
+  MapScore map;
+  map.Map = "mp_crash";
+  map.StartTime = TimePoint::FromUnix(TimePoint::Now().seconds - 30);
+  ResultTable table = MapScoreList{map}.BuildTable();
+  ASSERT_EQ(table.Header.size(), 3u);
+  EXPECT_EQ(table.Header[2].Subtitle, "a few seconds ago");
+}
+
+}  // namespace
+}  // namespace models

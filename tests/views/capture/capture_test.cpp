@@ -1,0 +1,45 @@
+#include "views/capture/capture.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/views/marker_literals.h"
+
+namespace views {
+namespace {
+
+using CaptureTest = testing::MarkerLiteralsTest;
+using platform::TimePoint;
+
+std::string Page(const std::string& body) { return "[base1][nav1][base2]" + body + "[base3]"; }
+
+TEST_F(CaptureTest, WithoutMapsTheTableHasTheTwoFixedColumnsOnly) {
+  models::Capture capture;
+  capture.Name = "Clan <war> & co";
+  capture.Host = "a&b.example";
+  capture.Port = "28960";
+  EXPECT_EQ(Rendered(Capture(capture)),
+            Page("[capture1]Clan &lt;war&gt; &amp; co[capture2]a&amp;b.example[capture3]28960"
+                 "[capture4][table1][table2]Name[table3][table4][table2]Total[table3][table4]"
+                 "[table5][table12][capture5]"));
+}
+
+TEST_F(CaptureTest, BuildsTheTableFromTheMapScoresWhenRendered) {
+  models::Capture capture;
+  capture.Name = "Cup";
+  capture.Host = "h";
+  capture.Port = "1";
+  models::MapScore map;
+  map.Map = "mp_crash";
+  map.StartTime = TimePoint::FromUnix(TimePoint::Now().seconds - 30);
+  map.ScoreList = {{"Player", 0, 35, 50}};
+  capture.MapScores.push_back(map);
+  EXPECT_EQ(Rendered(Capture(capture)),
+            Page("[capture1]Cup[capture2]h[capture3]1[capture4][table1]"
+                 "[table2]Name[table3][table4][table2]Total[table3][table4]"
+                 "[table2]mp_crash[table3]a few seconds ago[table4][table5]"
+                 "[table6]Player[table7]35[table8][table9]35[table10][table11]"
+                 "[table12][capture5]"));
+}
+
+}  // namespace
+}  // namespace views

@@ -1,0 +1,75 @@
+#pragma once
+
+// Companion literal files of markers for the views under test: slot k of a
+// component's file reads "[<component>k]", so a rendered page shows the exact
+// sequence of slots and values.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+
+#include "views/render.h"
+
+namespace views::testing {
+
+struct MarkerFile {
+  const char* source;  // template source under the literal root
+  const char* marker;  // slot k reads "[<marker>k]"
+  int slots;
+};
+
+inline constexpr MarkerFile kMarkerFiles[] = {
+    {"views/layouts/base", "base", 3},
+    {"views/components/navbar", "nav", 1},
+    {"views/components/capture_card", "card", 5},
+    {"views/components/capture_table", "table", 12},
+    {"views/components/input", "input", 7},
+    {"views/capture/capture", "capture", 5},
+    {"views/capture/capture_form", "form", 4},
+    // views/home/index has no slots and gets no file: reading it would fail.
+};
+
+// Writes the marker files under the test binary's literal root. Test
+// processes may run at the same time and all write the same bytes, so each
+// file is replaced by a rename and never seen half written.
+inline void WriteMarkerLiterals() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const RenderContext ctx;
+    for (const MarkerFile& file : kMarkerFiles) {
+      const std::filesystem::path path = ctx.LiteralPath(file.source);
+      std::filesystem::create_directories(path.parent_path());
+      const std::filesystem::path temp = path.string() + ".tmp" + std::to_string(::getpid());
+      {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        for (int k = 1; k <= file.slots; ++k) {
+          out << '[' << file.marker << k << ']' << (k < file.slots ? "\n" : "");
+        }
+      }
+      std::filesystem::rename(temp, path);
+    }
+  });
+}
+
+// Every test that renders a component against the marker files derives from this.
+class MarkerLiteralsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { WriteMarkerLiterals(); }
+
+  // What `component` writes into a buffer with a fresh context; a failed
+  // render fails the test.
+  static std::string Rendered(const Component& component) {
+    RenderContext ctx;
+    std::string bytes;
+    Buffer out(bytes);
+    auto result = component.Render(ctx, out);
+    EXPECT_TRUE(result.has_value()) << result.error().message();
+    return bytes;
+  }
+};
+
+}  // namespace views::testing

@@ -1,0 +1,26 @@
+#include "views/capture/capture.h"
+
+#include "views/components/capture_table.h"
+#include "views/escape_html.h"
+#include "views/layouts/base.h"
+#include "views/literal_cache.h"
+
+namespace views {
+
+Component Capture(models::Capture capture) {
+  return Page(
+      [capture = std::move(capture)](RenderContext& ctx, Buffer& out) -> platform::Result<> {
+        const std::string literals = ctx.LiteralPath("views/capture/capture");
+        TRY(WriteLiteral(out, literals, 1));
+        WriteText(out, capture.Name);
+        TRY(WriteLiteral(out, literals, 2));
+        WriteText(out, capture.Host);
+        TRY(WriteLiteral(out, literals, 3));
+        WriteText(out, capture.Port);
+        TRY(WriteLiteral(out, literals, 4));
+        TRY(CaptureTable(capture.MapScores.BuildTable()).Render(ctx, out));
+        return WriteLiteral(out, literals, 5);
+      });
+}
+
+}  // namespace views

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "models/capture.h"
+#include "views/render.h"
+
+namespace views {
+
+// The page of one capture, inside Base (literals from views/capture/capture):
+// slot 1, Name, slot 2, Host, slot 3, Port, slot 4, the score table built from
+// MapScores at this point of the render (BuildTable, then CaptureTable),
+// slot 5. Every value is escaped.
+Component Capture(models::Capture capture);
+
+}  // namespace views

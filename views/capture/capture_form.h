@@ -1,0 +1,24 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "views/render.h"
+
+namespace views {
+
+// The values of the capture form, as submitted.
+struct CaptureFormValues {
+  std::string Host;
+  std::string Port;
+  std::string Name;
+};
+
+// The page with the capture form, inside Base (literals from
+// views/capture/capture_form): slot 1, the field "name", slot 2, the field
+// "host", slot 3, the field "port", slot 4. Each field shows its value from
+// `values` and the entry of `errors` under its name (no entry: no message).
+// The form posts to "/new/capture".
+Component CaptureForm(CaptureFormValues values, std::map<std::string, std::string> errors);
+
+}  // namespace views

@@ -1,0 +1,27 @@
+#include "views/components/capture_card.h"
+
+#include "views/escape_html.h"
+#include "views/literal_cache.h"
+#include "views/relative_time.h"
+#include "views/sanitize_url.h"
+
+namespace views {
+
+Component CaptureCard(models::Capture capture) {
+  return Component([capture = std::move(capture)](RenderContext& ctx, Buffer& out,
+                                                  const Component&) -> platform::Result<> {
+    const std::string literals = ctx.LiteralPath("views/components/capture_card");
+    const std::string path = "/captures/" + std::to_string(capture.ID);
+    TRY(WriteLiteral(out, literals, 1));
+    WriteText(out, SanitizeUrl(path));
+    TRY(WriteLiteral(out, literals, 2));
+    WriteText(out, capture.Name);
+    TRY(WriteLiteral(out, literals, 3));
+    WriteText(out, RelativeTimeText(capture.Start));
+    TRY(WriteLiteral(out, literals, 4));
+    WriteText(out, path);
+    return WriteLiteral(out, literals, 5);
+  });
+}
+
+}  // namespace views

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "models/capture.h"
+#include "views/render.h"
+
+namespace views {
+
+// The card of one capture on the home page (literals from
+// views/components/capture_card): slot 1, the page path "/captures/<ID>"
+// through SanitizeUrl, slot 2, Name, slot 3, RelativeTimeText(Start) read from
+// the clock when the card renders, slot 4, the same path (the target of the
+// delete request), slot 5. Every value is escaped.
+Component CaptureCard(models::Capture capture);
+
+}  // namespace views

@@ -1,0 +1,13 @@
+#include "views/components/navbar.h"
+
+#include "views/literal_cache.h"
+
+namespace views {
+
+Component Nagivation() {
+  return Component([](RenderContext& ctx, Buffer& out, const Component&) -> platform::Result<> {
+    return WriteLiteral(out, ctx.LiteralPath("views/components/navbar"), 1);
+  });
+}
+
+}  // namespace views

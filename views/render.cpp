@@ -1,0 +1,36 @@
+#include "views/render.h"
+
+#include "platform/buffer_pool.h"
+#include "views/literals_root.h"
+
+namespace views {
+
+platform::Result<> Component::Render(RenderContext& ctx, Sink& sink) const {
+  if (Buffer* buffer = sink.AsBuffer()) return RenderInto(ctx, *buffer);
+
+  platform::BufferPool::Lease lease = platform::BufferPool::Shared().Take();
+  Buffer buffer(*lease);
+  TRY(RenderInto(ctx, buffer));
+  return sink.Write(buffer.view());
+}
+
+platform::Result<> Component::RenderInto(RenderContext& ctx, Buffer& out) const {
+  const Component children = ctx.TakeChildren();
+  if (!body_) return {};
+  return body_(ctx, out, children);
+}
+
+RenderContext::RenderContext() : RenderContext(LiteralsRoot()) {}
+
+RenderContext::RenderContext(std::string literals_root)
+    : literals_root_(std::move(literals_root)) {}
+
+std::string RenderContext::LiteralPath(std::string_view source) const {
+  std::string path = literals_root_;
+  path += '/';
+  path += source;
+  path += "_literals.txt";
+  return path;
+}
+
+}  // namespace views

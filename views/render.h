@@ -1,0 +1,70 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/error.h"
+#include "views/sink.h"
+
+namespace views {
+
+class RenderContext;
+
+// A page fragment ready to be rendered: a value built by a function from its
+// arguments (Base(), CaptureCard(capture), ...) that keeps them for a later
+// Render. Copying a component copies those arguments.
+class Component {
+ public:
+  // Writes the fragment into `out`. `children` is what the context's children
+  // slot held when the component was entered (empty when nothing was set);
+  // only a layout uses it.
+  using Body =
+      std::function<platform::Result<>(RenderContext& ctx, Buffer& out, const Component& children)>;
+
+  // The empty component: writes nothing.
+  Component() = default;
+  explicit Component(Body body) : body_(std::move(body)) {}
+
+  // Renders the fragment into `sink`. On entry it takes the children out of
+  // `ctx`, leaving the slot empty for the components rendered after it.
+  // Into a Buffer it writes directly. Into any other sink it renders into a
+  // buffer from the process-wide pool and copies that to the sink in a single
+  // write only when the whole fragment rendered; on failure the sink receives
+  // nothing. Returns the first error of the fragment (a missing or malformed
+  // literal, a failing nested component) unchanged, or the error of the final
+  // write.
+  platform::Result<> Render(RenderContext& ctx, Sink& sink) const;
+
+ private:
+  platform::Result<> RenderInto(RenderContext& ctx, Buffer& out) const;
+
+  Body body_;  // empty for the empty component
+};
+
+// What the components of one page render share: the children slot, through
+// which a page hands its body to the layout, and the root under which the
+// companion literal files are looked up. Make one per page render.
+class RenderContext {
+ public:
+  // Literal files under the root fixed when the program was built.
+  RenderContext();
+  // Literal files under `literals_root` instead (tests of the real markup).
+  explicit RenderContext(std::string literals_root);
+
+  // Stores `children` for the next component that is rendered.
+  void SetChildren(Component children) { children_ = std::move(children); }
+  // Returns the children and leaves the slot empty.
+  Component TakeChildren() { return std::exchange(children_, Component()); }
+
+  // The companion literal file of the template source `source`, e.g.
+  // "views/layouts/base" -> "<root>/views/layouts/base_literals.txt".
+  std::string LiteralPath(std::string_view source) const;
+
+ private:
+  Component children_;
+  std::string literals_root_;
+};
+
+}  // namespace views

@@ -113,28 +113,12 @@ bool IsPrintable(char32_t c) {
 }
 
 void AppendEscaped(std::string& out, char32_t c) {
-  switch (c) {
-    case '\a':
-      out += "\\a";
-      return;
-    case '\b':
-      out += "\\b";
-      return;
-    case '\f':
-      out += "\\f";
-      return;
-    case '\n':
-      out += "\\n";
-      return;
-    case '\r':
-      out += "\\r";
-      return;
-    case '\t':
-      out += "\\t";
-      return;
-    case '\v':
-      out += "\\v";
-      return;
+  // \a \b \t \n \v \f \r are the consecutive bytes 7 to 13.
+  static constexpr std::string_view kShortEscapes[] = {"\\a", "\\b", "\\t", "\\n",
+                                                       "\\v", "\\f", "\\r"};
+  if (c >= '\a' && c <= '\r') {
+    out += kShortEscapes[c - '\a'];
+    return;
   }
   const auto value = static_cast<uint32_t>(c);
   if (c < 0x20 || c == 0x7F) {

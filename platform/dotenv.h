@@ -45,9 +45,9 @@ Result<EnvVars> ParseDotEnv(std::string_view content);
 // Fails with "open <path>: no such file or directory" (or the system's other
 // reason, its first letter in lower case) when the file cannot be opened,
 // "read <path>: ..." when it cannot be read, ParseDotEnv's error when it is
-// malformed, and
-// "setenv <name>: invalid argument" for a value holding a NUL byte, which the
-// environment cannot carry. Nothing is set unless the whole file is good.
+// malformed, and "setenv <name>: invalid argument" for a value holding a NUL
+// byte, which the environment cannot carry. Nothing is set unless the whole
+// file is good.
 // Not thread-safe: call it at start-up, before other threads read the
 // environment.
 Result<> LoadDotEnv(const std::string& path);

@@ -1,0 +1,41 @@
+#include "routes/routes.h"
+
+#include "platform/http/error_text.h"
+#include "platform/logger.h"
+
+namespace routes {
+
+std::shared_ptr<Server> NewServer(std::shared_ptr<services::CaptureService> cs) {
+  return std::make_shared<Server>(std::move(cs));
+}
+
+platform::http::Handler Make(HTTPHandler h) {
+  return [h = std::move(h)](ResponseWriter& w, Request& r) {
+    Result<> handled = h(w, r);
+    if (handled) return;
+    const platform::Error& error = handled.error();
+    platform::log::Error("HTTP handler error", {{"err", error}, {"path", r.path}});
+    if (w.written()) return;
+    bool missing = error.IsNotFound() || error.IsInvalidInput();
+    platform::http::WriteErrorText(w, missing ? 404 : 500);
+  };
+}
+
+Result<> Render(ResponseWriter& w, Request&, const views::Component& c) {
+  views::RenderContext context;
+  views::ResponseSink sink(w);
+  return c.Render(context, sink);
+}
+
+Result<> hxRedirect(ResponseWriter& w, Request& r, std::string_view url) {
+  // Only POST and DELETE requests are redirected, so no redirect carries a body.
+  if (!r.headers.Value("HX-Request").empty()) {
+    w.headers().Set("Hx-Redirect", url);
+  } else {
+    w.headers().Set("Location", url);
+  }
+  w.WriteHeader(303);
+  return {};
+}
+
+}  // namespace routes

@@ -106,8 +106,12 @@ Result<ListenAddress> Resolve(std::string_view text) {
 
 Result<ListenAddress> ResolveListenAddress(std::string_view address) {
   auto resolved = Resolve(address);
-  if (!resolved) return Fail(resolved.error().Wrapped(fmt::format("listen tcp {}", address)));
+  if (!resolved) return Fail(resolved.error().Wrapped(ListenErrorContext(address)));
   return resolved;
+}
+
+std::string ListenErrorContext(std::string_view address) {
+  return fmt::format("listen tcp {}", address.empty() ? ":80" : address);
 }
 
 }  // namespace platform::http

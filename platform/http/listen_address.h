@@ -29,4 +29,8 @@ struct ListenAddress {
 // port is out of range or unknown, or the host name does not resolve.
 Result<ListenAddress> ResolveListenAddress(std::string_view address);
 
+// "listen tcp <address>", which starts every error about listening on
+// `address`; the empty text shows as ":80".
+std::string ListenErrorContext(std::string_view address);
+
 }  // namespace platform::http

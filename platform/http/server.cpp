@@ -162,7 +162,7 @@ asio::awaitable<void> HttpServer::Impl::AcceptLoop() {
 
 HttpServer::HttpServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
-HttpServer::~HttpServer() { Stop(); }
+HttpServer::~HttpServer() = default;
 
 Result<std::unique_ptr<HttpServer>> HttpServer::Listen(std::string_view address, Handler handler) {
   auto impl = std::make_unique<Impl>(address, std::move(handler));

@@ -25,7 +25,8 @@ class HttpServer {
   // "listen tcp 127.0.0.1:8080: bind: Address already in use".
   static Result<std::unique_ptr<HttpServer>> Listen(std::string_view address, Handler handler);
 
-  // Stops serving (as Stop) and waits for running handlers to return.
+  // Waits for handlers still running to return. Serve must have returned
+  // by then, if it was called.
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;

@@ -1,0 +1,196 @@
+#include "platform/http/connection.h"
+
+#include <array>
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <limits>
+
+#include "platform/http/request_target.h"
+#include "platform/http/wire_response.h"
+
+namespace platform::http {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
+using tcp = asio::ip::tcp;
+using boost::system::error_code;
+using Parser = bhttp::request_parser<bhttp::string_body>;
+
+// How much a closing connection reads and discards of what the client still
+// sends (the rest of a skipped body, pipelined requests), so that the close
+// does not reset the connection before the client has read the response.
+constexpr size_t kMaxLingerBytes = 1024 * 1024;
+
+auto Awaitable(error_code& ec) { return asio::redirect_error(asio::use_awaitable, ec); }
+
+// Runs `work` on `pool` and resumes the calling coroutine on its own
+// executor once `work` has returned.
+template <typename Work>
+asio::awaitable<void> RunOnPool(HandlerPool& pool, Work& work) {
+  auto initiate = [&pool, &work](auto resume) {
+    auto executor = asio::prefer(asio::get_associated_executor(resume),
+                                 asio::execution::outstanding_work.tracked);
+    pool.Submit([&work, resume = std::move(resume), executor]() mutable {
+      work();
+      asio::post(executor, std::move(resume));
+    });
+  };
+  co_await asio::async_initiate<const asio::use_awaitable_t<>&, void()>(initiate,
+                                                                        asio::use_awaitable);
+}
+
+// What becomes of the connection after one exchange.
+enum class Next {
+  kRequest,  // read the next request
+  kClose,    // close politely: the client may still be sending
+  kDrop,     // the client is gone or the socket failed
+};
+
+asio::awaitable<Next> Send(tcp::socket& socket, ResponseWriter& writer,
+                           const ResponseFraming& framing) {
+  WireResponse wire = LayOutResponse(writer, framing);
+  std::array<asio::const_buffer, 2> buffers{asio::buffer(wire.head), asio::buffer(wire.body)};
+  error_code ec;
+  co_await asio::async_write(socket, buffers, Awaitable(ec));
+  if (ec) co_return Next::kDrop;
+  co_return wire.keep_alive ? Next::kRequest : Next::kClose;
+}
+
+// Answers a request the server refuses, then closes.
+asio::awaitable<Next> Refuse(tcp::socket& socket, int status, bool head_request = false) {
+  ResponseWriter writer;
+  WriteServerAnswer(writer, status);
+  co_return co_await Send(socket, writer, {.head_request = head_request, .keep_alive = false});
+}
+
+// Whether a read failed because of what the client sent, rather than the
+// connection or the client going away.
+bool IsMalformedRequest(const error_code& ec) {
+  return ec.category() == bhttp::make_error_code(bhttp::error::bad_target).category() &&
+         ec != bhttp::error::end_of_stream && ec != bhttp::error::partial_message;
+}
+
+Request MakeRequest(const Parser::value_type& message, RequestTarget target) {
+  Request request{.method = std::string(message.method_string()),
+                  .target = std::string(message.target()),
+                  .path = std::move(target.path),
+                  .raw_path = std::move(target.raw_path),
+                  .raw_query = std::move(target.raw_query),
+                  .version = static_cast<int>(message.version())};
+  for (const auto& field : message) request.headers.Add(field.name_string(), field.value());
+  return request;
+}
+
+enum class Body {
+  kRead,       // in the parser's message
+  kTooLarge,   // over kMaxRequestBodyBytes, not kept
+  kMalformed,  // e.g. a broken chunk
+  kGone,       // the connection failed
+};
+
+// Reads the body into `parser` unless it is too large to keep, answering
+// "Expect: 100-continue" first.
+asio::awaitable<Body> ReadBody(tcp::socket& socket, beast::flat_buffer& buffer, Parser& parser) {
+  if (parser.is_done()) co_return Body::kRead;
+  auto length = parser.content_length();
+  if (length && *length > kMaxRequestBodyBytes) co_return Body::kTooLarge;
+  error_code ec;
+  const auto& message = parser.get();
+  if (message.version() == 11 &&
+      EqualsIgnoringCase(message[bhttp::field::expect], "100-continue")) {
+    static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+    co_await asio::async_write(socket, asio::buffer(kContinue), Awaitable(ec));
+    if (ec) co_return Body::kGone;
+  }
+  parser.body_limit(kMaxRequestBodyBytes);
+  co_await bhttp::async_read(socket, buffer, parser, Awaitable(ec));
+  if (ec == bhttp::error::body_limit) co_return Body::kTooLarge;
+  if (IsMalformedRequest(ec)) co_return Body::kMalformed;
+  if (ec) co_return Body::kGone;
+  co_return Body::kRead;
+}
+
+asio::awaitable<Next> ServeRequest(tcp::socket& socket, beast::flat_buffer& buffer,
+                                   const Handler& handler, HandlerPool& pool) {
+  Parser parser;
+  parser.header_limit(kMaxRequestHeaderBytes);
+  // The body's limit is applied once the header is in: a body over it is
+  // skipped, not an error.
+  parser.body_limit(std::numeric_limits<uint64_t>::max());
+  error_code ec;
+  co_await bhttp::async_read_header(socket, buffer, parser, Awaitable(ec));
+  if (ec == bhttp::error::header_limit) co_return co_await Refuse(socket, 431);
+  if (IsMalformedRequest(ec)) co_return co_await Refuse(socket, 400);
+  if (ec) co_return Next::kDrop;
+
+  const auto& message = parser.get();
+  bool head_request = message.method() == bhttp::verb::head;
+  auto target = ParseRequestTarget(message.method_string(), message.target());
+  if (!target) co_return co_await Refuse(socket, 400, head_request);
+  Request request = MakeRequest(message, std::move(*target));
+
+  switch (co_await ReadBody(socket, buffer, parser)) {
+    case Body::kRead:
+      request.body = std::move(parser.get().body());
+      break;
+    case Body::kTooLarge:
+      request.body_too_large = true;
+      break;
+    case Body::kMalformed:
+      co_return co_await Refuse(socket, 400, head_request);
+    case Body::kGone:
+      co_return Next::kDrop;
+  }
+
+  ResponseWriter writer;
+  bool handler_threw = false;
+  auto run_handler = [&] {
+    try {
+      handler(writer, request);
+    } catch (...) {
+      handler_threw = true;
+    }
+  };
+  co_await RunOnPool(pool, run_handler);
+  if (handler_threw) co_return co_await Refuse(socket, 500, head_request);
+
+  ResponseFraming framing{.head_request = head_request,
+                          .version = request.version,
+                          .keep_alive = parser.get().keep_alive() && !request.body_too_large};
+  co_return co_await Send(socket, writer, framing);
+}
+
+// Sends FIN, then discards what the client still sends until it closes too
+// (or kMaxLingerBytes have come), so that the response is not lost to a reset.
+asio::awaitable<void> CloseGracefully(tcp::socket& socket) {
+  error_code ec;
+  socket.shutdown(tcp::socket::shutdown_send, ec);
+  std::array<char, 16 * 1024> sink;
+  for (size_t discarded = 0; !ec && discarded < kMaxLingerBytes;) {
+    discarded += co_await socket.async_read_some(asio::buffer(sink), Awaitable(ec));
+  }
+}
+
+}  // namespace
+
+asio::awaitable<void> ServeConnection(tcp::socket socket, const Handler& handler,
+                                      HandlerPool& pool) {
+  error_code ec;
+  socket.set_option(tcp::no_delay(true), ec);
+  beast::flat_buffer buffer;
+  Next next = Next::kRequest;
+  while (next == Next::kRequest) next = co_await ServeRequest(socket, buffer, handler, pool);
+  if (next == Next::kClose) co_await CloseGracefully(socket);
+  socket.close(ec);
+}
+
+}  // namespace platform::http

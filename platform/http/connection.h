@@ -1,0 +1,28 @@
+#pragma once
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+#include "platform/http/handler_pool.h"
+#include "platform/http/response.h"
+
+namespace platform::http {
+
+// The largest request body the server reads; a larger one is skipped.
+inline constexpr size_t kMaxRequestBodyBytes = 10 * 1024 * 1024;
+// The largest request header block, request line included.
+inline constexpr size_t kMaxRequestHeaderBytes = 64 * 1024;
+
+// Serves HTTP/1.0 and 1.1 requests on `socket` until the client or the
+// server ends the connection: reads a request, runs `handler` on `pool`
+// (so the connection's thread is free while the handler works), sends the
+// response and, on a keep-alive connection, goes on with the next request.
+// A body over kMaxRequestBodyBytes is not kept: the handler sees an empty
+// body with `body_too_large` set, and the connection closes after the
+// response. A header block over kMaxRequestHeaderBytes is answered 431, any
+// other malformed request 400, and the connection closes. Never throws for
+// anything a client does; a vanished client just ends the coroutine.
+boost::asio::awaitable<void> ServeConnection(boost::asio::ip::tcp::socket socket,
+                                             const Handler& handler, HandlerPool& pool);
+
+}  // namespace platform::http

@@ -1,0 +1,62 @@
+#include "platform/http/handler_pool.h"
+
+#include <system_error>
+
+namespace platform::http {
+
+HandlerPool::HandlerPool(size_t max_idle) : max_idle_(max_idle) {}
+
+HandlerPool::~HandlerPool() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  // Once stopping_ is set no worker moves between the lists.
+  for (auto& worker : workers_) worker.join();
+  for (auto& worker : finished_) worker.join();
+}
+
+void HandlerPool::Submit(Job job) {
+  Workers ended;
+  {
+    std::lock_guard lock(mutex_);
+    jobs_.push_back(std::move(job));
+    if (jobs_.size() > idle_) {
+      auto self = workers_.emplace(workers_.end());
+      try {
+        *self = std::thread(&HandlerPool::Work, this, self);
+        ++idle_;
+      } catch (const std::system_error&) {
+        workers_.erase(self);
+      }
+    } else {
+      wake_.notify_one();
+    }
+    ended.swap(finished_);
+  }
+  for (auto& worker : ended) worker.join();
+}
+
+void HandlerPool::Work(Workers::iterator self) {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+    if (jobs_.empty()) break;
+    Job job = std::move(jobs_.front());
+    jobs_.pop_front();
+    --idle_;
+    lock.unlock();
+    job();
+    job = nullptr;
+    lock.lock();
+    ++idle_;
+    if (idle_ > max_idle_ && jobs_.empty() && !stopping_) {
+      finished_.splice(finished_.end(), workers_, self);
+      break;
+    }
+  }
+  --idle_;
+}
+
+}  // namespace platform::http

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <list>
+#include <mutex>
+#include <thread>
+
+namespace platform::http {
+
+// Runs request handlers, which may block for long (a database write, a
+// one-second probe of a game server), so that no blocked job ever delays
+// another: a job never waits for a busy worker, because the pool starts a new
+// thread whenever none is idle. A worker that finishes waits for the next job,
+// but when `max_idle` workers are idle already it ends, so a burst of slow
+// requests leaves no crowd of threads behind.
+class HandlerPool {
+ public:
+  using Job = std::move_only_function<void()>;
+
+  explicit HandlerPool(size_t max_idle);
+  // Runs the jobs still queued, then joins every worker.
+  ~HandlerPool();
+  HandlerPool(const HandlerPool&) = delete;
+  HandlerPool& operator=(const HandlerPool&) = delete;
+
+  // Runs `job` on a worker, starting one when none is idle. Jobs must not
+  // throw. If the system refuses a new thread, the job waits for the next
+  // worker to come free.
+  void Submit(Job job);
+
+ private:
+  using Workers = std::list<std::thread>;
+
+  void Work(Workers::iterator self);
+
+  const size_t max_idle_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Job> jobs_;
+  Workers workers_;   // running or waiting for a job
+  Workers finished_;  // ended, to be joined by the next Submit or the destructor
+  size_t idle_ = 0;   // workers not running a job
+  bool stopping_ = false;
+};
+
+}  // namespace platform::http

@@ -1,0 +1,202 @@
+#include "platform/http/server.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ip/v6_only.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <chrono>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "platform/http/connection.h"
+#include "platform/http/handler_pool.h"
+#include "platform/http/listen_address.h"
+
+namespace platform::http {
+namespace {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+using boost::system::error_code;
+
+// Idle handler threads kept for the next requests; more end when they finish.
+constexpr size_t kMaxIdleHandlerThreads = 8;
+
+constexpr auto kFirstAcceptRetryDelay = std::chrono::milliseconds(5);
+constexpr auto kMaxAcceptRetryDelay = std::chrono::milliseconds(1000);
+
+// The step of setting up a listening socket that failed, and why.
+struct SocketFailure {
+  std::string_view step;
+  error_code ec;
+};
+
+std::optional<SocketFailure> BindAndListen(tcp::acceptor& acceptor, const tcp::endpoint& endpoint,
+                                           bool dual_stack) {
+  error_code ec;
+  auto fail = [&](std::string_view step) {
+    error_code ignored;
+    acceptor.close(ignored);
+    return SocketFailure{step, ec};
+  };
+  if (acceptor.open(endpoint.protocol(), ec); ec) return fail("socket");
+  if (acceptor.set_option(asio::socket_base::reuse_address(true), ec); ec)
+    return fail("setsockopt");
+  if (dual_stack) {
+    if (acceptor.set_option(asio::ip::v6_only(false), ec); ec) return fail("setsockopt");
+  }
+  if (acceptor.bind(endpoint, ec); ec) return fail("bind");
+  if (acceptor.listen(asio::socket_base::max_listen_connections, ec); ec) return fail("listen");
+  return std::nullopt;
+}
+
+// Listens on every interface: one IPv6 socket that takes IPv4 too, or an
+// IPv4 one where the system has no IPv6.
+std::optional<SocketFailure> ListenEverywhere(tcp::acceptor& acceptor, uint16_t port) {
+  auto failure = BindAndListen(acceptor, tcp::endpoint(tcp::v6(), port), true);
+  if (failure && (failure->ec == asio::error::address_family_not_supported ||
+                  failure->ec == boost::system::errc::address_not_available)) {
+    failure = BindAndListen(acceptor, tcp::endpoint(tcp::v4(), port), false);
+  }
+  return failure;
+}
+
+Result<> OpenListener(tcp::acceptor& acceptor, std::string_view address) {
+  ListenAddress where = TRY(ResolveListenAddress(address));
+  std::optional<SocketFailure> failure;
+  if (where.ip.empty()) {
+    failure = ListenEverywhere(acceptor, where.port);
+  } else {
+    error_code ec;
+    auto ip = asio::ip::make_address(where.ip, ec);
+    failure = ec ? SocketFailure{"address", ec}
+                 : BindAndListen(acceptor, tcp::endpoint(ip, where.port), false);
+  }
+  if (!failure) return {};
+  return Fail(Error::Other(fmt::format("{}: {}: {}", ListenErrorContext(address), failure->step,
+                                       failure->ec.message())));
+}
+
+// Accept failures that say nothing about the listener itself: the process
+// or system ran short of resources, or one connection failed before it was
+// accepted. Retrying after a pause is right for these.
+bool IsTransientAcceptError(const error_code& ec) {
+  if (ec.category() != boost::system::system_category()) return false;
+  switch (ec.value()) {
+    case EMFILE:
+    case ENFILE:
+    case ENOBUFS:
+    case ENOMEM:
+    case ECONNABORTED:
+    case EINTR:
+    case EAGAIN:
+    case EPROTO:
+    case EPERM:
+    case ENETDOWN:
+    case ENETUNREACH:
+    case ENOPROTOOPT:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+    case ENONET:
+    case EOPNOTSUPP:
+    case ETIMEDOUT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+struct HttpServer::Impl {
+  Impl(std::string_view address, Handler handler) : address(address), handler(std::move(handler)) {}
+
+  asio::awaitable<void> AcceptLoop();
+
+  // Declared first so that it is destroyed last: the coroutine frames it
+  // still holds at the end refer to the members below.
+  asio::io_context io;
+  tcp::acceptor acceptor{io};
+  std::string address;
+  uint16_t port = 0;
+  Handler handler;
+  // Set by the accept loop before it stops the io_context.
+  std::optional<Error> accept_error;
+  // Destroyed first: waits for running handlers, which resume coroutines.
+  HandlerPool pool{kMaxIdleHandlerThreads};
+};
+
+asio::awaitable<void> HttpServer::Impl::AcceptLoop() {
+  asio::steady_timer pause(io);
+  auto retry_delay = kFirstAcceptRetryDelay;
+  for (;;) {
+    error_code ec;
+    tcp::socket socket =
+        co_await acceptor.async_accept(asio::redirect_error(asio::use_awaitable, ec));
+    if (!ec) {
+      retry_delay = kFirstAcceptRetryDelay;
+      asio::co_spawn(io, ServeConnection(std::move(socket), handler, pool), asio::detached);
+    } else if (ec == asio::error::operation_aborted) {
+      co_return;
+    } else if (IsTransientAcceptError(ec)) {
+      pause.expires_after(retry_delay);
+      co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+      retry_delay = std::min(retry_delay * 2, kMaxAcceptRetryDelay);
+    } else {
+      accept_error =
+          Error::Other(fmt::format("{}: accept: {}", ListenErrorContext(address), ec.message()));
+      io.stop();
+      co_return;
+    }
+  }
+}
+
+HttpServer::HttpServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+HttpServer::~HttpServer() = default;
+
+Result<std::unique_ptr<HttpServer>> HttpServer::Listen(std::string_view address, Handler handler) {
+  auto impl = std::make_unique<Impl>(address, std::move(handler));
+  TRY(OpenListener(impl->acceptor, address));
+  error_code ec;
+  impl->port = impl->acceptor.local_endpoint(ec).port();
+  return std::unique_ptr<HttpServer>(new HttpServer(std::move(impl)));
+}
+
+uint16_t HttpServer::port() const { return impl_->port; }
+
+Result<> HttpServer::Serve() {
+  asio::co_spawn(impl_->io, impl_->AcceptLoop(), asio::detached);
+  // Handlers run elsewhere, so these threads only parse and move bytes.
+  unsigned io_threads = std::max(1u, std::thread::hardware_concurrency());
+  std::vector<std::thread> helpers;
+  for (unsigned i = 1; i < io_threads; ++i) {
+    try {
+      helpers.emplace_back([this] { impl_->io.run(); });
+    } catch (const std::system_error&) {
+      break;  // serve with the threads there are
+    }
+  }
+  impl_->io.run();
+  for (auto& helper : helpers) helper.join();
+  if (impl_->accept_error) return Fail(*impl_->accept_error);
+  return {};
+}
+
+void HttpServer::Stop() { impl_->io.stop(); }
+
+Result<> ListenAndServe(std::string_view address, Handler handler) {
+  auto server = TRY(HttpServer::Listen(address, std::move(handler)));
+  return server->Serve();
+}
+
+}  // namespace platform::http

@@ -1,0 +1,88 @@
+#include "platform/http/wire_response.h"
+
+#include <fmt/format.h>
+
+#include <boost/beast/http/status.hpp>
+
+#include "platform/http/http_date.h"
+#include "platform/http/sniff.h"
+#include "platform/time_point.h"
+
+namespace platform::http {
+namespace {
+
+constexpr size_t kSniffLength = 512;
+
+std::string_view ReasonPhrase(int status) {
+  auto reason =
+      boost::beast::http::obsolete_reason(static_cast<boost::beast::http::status>(status));
+  return reason == "<unknown-status>" ? std::string_view() : reason;
+}
+
+bool StatusHasBody(int status) { return status >= 200 && status != 204 && status != 304; }
+
+bool HasToken(std::string_view list, std::string_view token) {
+  while (!list.empty()) {
+    size_t comma = list.find(',');
+    std::string_view item = list.substr(0, comma);
+    item.remove_prefix(std::min(item.find_first_not_of(" \t"), item.size()));
+    item.remove_suffix(item.size() - (item.find_last_not_of(" \t") + 1));
+    if (EqualsIgnoringCase(item, token)) return true;
+    list.remove_prefix(comma == std::string_view::npos ? list.size() : comma + 1);
+  }
+  return false;
+}
+
+void AppendField(std::string& head, std::string_view name, std::string_view value) {
+  size_t start = head.size();
+  head.append(name).append(": ").append(value);
+  for (size_t i = start; i < head.size(); ++i) {
+    if (head[i] == '\r' || head[i] == '\n') head[i] = ' ';
+  }
+  head.append("\r\n");
+}
+
+}  // namespace
+
+WireResponse LayOutResponse(ResponseWriter& writer, const ResponseFraming& framing) {
+  int status = writer.status();
+  Headers& headers = writer.headers();
+  if (!StatusHasBody(status)) writer.mutable_body().clear();
+  const std::string& body = writer.body();
+
+  if (!body.empty() && !headers.Has("Content-Type")) {
+    headers.Set("Content-Type", DetectContentType(std::string_view(body).substr(0, kSniffLength)));
+  }
+  if (!headers.Has("Date")) headers.Set("Date", FormatHttpDate(TimePoint::Now()));
+  if (status < 200 || status == 204) {
+    headers.Erase("Content-Length");
+  } else if (StatusHasBody(status) &&
+             (!framing.head_request || !body.empty() || !headers.Has("Content-Length"))) {
+    // A HEAD handler that wrote no body may have announced the length itself,
+    // and so may a 304, which tells the length of what it stands for.
+    headers.Set("Content-Length", std::to_string(body.size()));
+  }
+  bool keep_alive = framing.keep_alive && !HasToken(headers.Value("Connection"), "close");
+  headers.Erase("Connection");
+  if (!keep_alive) {
+    headers.Set("Connection", "close");
+  } else if (framing.version == 10) {
+    headers.Set("Connection", "keep-alive");
+  }
+
+  WireResponse wire{.head = fmt::format("HTTP/1.1 {} {}\r\n", status, ReasonPhrase(status)),
+                    .body = framing.head_request ? std::string_view() : std::string_view(body),
+                    .keep_alive = keep_alive};
+  for (const auto& [name, value] : headers.fields()) AppendField(wire.head, name, value);
+  wire.head.append("\r\n");
+  return wire;
+}
+
+void WriteServerAnswer(ResponseWriter& writer, int status) {
+  writer.WriteHeader(status);
+  writer.headers().Set("Content-Type", "text/plain; charset=utf-8");
+  writer.headers().Set("X-Content-Type-Options", "nosniff");
+  writer.Write(fmt::format("{} {}\n", status, ReasonPhrase(status)));
+}
+
+}  // namespace platform::http

@@ -1,0 +1,516 @@
+#include "platform/http/server.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/http/http_date.h"
+#include "tests/support/raw_http_client.h"
+
+namespace platform::http {
+namespace {
+
+using test_support::RawHttpClient;
+using test_support::RawResponse;
+
+constexpr size_t kBodyLimit = 10 * 1024 * 1024;
+constexpr auto kPatience = std::chrono::seconds(10);
+
+// Lets test threads wait for handlers and handlers wait for the test.
+class Gate {
+ public:
+  void Open() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+  // Waits until Open; false after kPatience.
+  bool Wait() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, kPatience, [this] { return open_; });
+  }
+  void Arrive() {
+    std::lock_guard lock(mutex_);
+    ++arrived_;
+    changed_.notify_all();
+  }
+  // Waits until Arrive was called `count` times; false after kPatience.
+  bool WaitForArrivals(int count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, kPatience, [&] { return arrived_ >= count; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool open_ = false;
+  int arrived_ = 0;
+};
+
+// A server on an ephemeral loopback port, served on a thread of its own; it
+// keeps a copy of the last request its handler saw.
+class ServerTest : public ::testing::Test {
+ protected:
+  using Respond = std::function<void(ResponseWriter&, const Request&)>;
+
+  void Start(Respond respond = {}, std::string_view address = "127.0.0.1:0") {
+    auto server = HttpServer::Listen(address, [this, respond](ResponseWriter& w, Request& r) {
+      {
+        std::lock_guard lock(mutex_);
+        last_request_ = r;
+      }
+      if (respond) respond(w, r);
+    });
+    ASSERT_TRUE(server.has_value()) << server.error().message();
+    server_ = std::move(*server);
+    serving_ = std::thread([this] { served_ = server_->Serve(); });
+  }
+
+  void TearDown() override {
+    if (!server_) return;
+    server_->Stop();
+    serving_.join();
+    EXPECT_TRUE(served_.has_value()) << served_.error().message();
+  }
+
+  RawHttpClient Connect(std::string_view host = "127.0.0.1") {
+    return RawHttpClient::Connect(host, server_->port()).value();
+  }
+
+  // Sends `bytes` on a new connection and reads one response.
+  RawResponse Exchange(std::string_view bytes) {
+    RawHttpClient client = Connect();
+    EXPECT_TRUE(client.Send(bytes).has_value());
+    return client.ReadResponse().value();
+  }
+
+  Request LastRequest() {
+    std::lock_guard lock(mutex_);
+    return last_request_;
+  }
+
+  std::unique_ptr<HttpServer> server_;
+
+ private:
+  std::thread serving_;
+  Result<> served_;
+  std::mutex mutex_;
+  Request last_request_;
+};
+
+std::string Get(std::string_view target, std::string_view version = "HTTP/1.1",
+                std::string_view fields = "") {
+  return std::string("GET ") + std::string(target) + " " + std::string(version) +
+         "\r\nHost: test\r\n" + std::string(fields) + "\r\n";
+}
+
+std::string Chunked(size_t total, size_t chunk_size) {
+  std::string body;
+  for (size_t left = total; left > 0;) {
+    size_t n = std::min(left, chunk_size);
+    char size_line[32];
+    snprintf(size_line, sizeof size_line, "%zx\r\n", n);
+    body.append(size_line).append(n, 'c').append("\r\n");
+    left -= n;
+  }
+  return body + "0\r\n\r\n";
+}
+
+void WritePath(ResponseWriter& w, const Request& r) { w.Write(r.path); }
+
+TEST_F(ServerTest, KeepAliveFollowsTheVersionAndTheConnectionField) {
+  Start(WritePath);
+  struct Case {
+    std::string_view version;
+    std::string_view fields;
+    bool stays_open;
+    std::string_view connection_field;
+  };
+  const Case cases[] = {
+      {"HTTP/1.1", "", true, ""},
+      {"HTTP/1.1", "Connection: close\r\n", false, "close"},
+      {"HTTP/1.0", "", false, "close"},
+      {"HTTP/1.0", "Connection: keep-alive\r\n", true, "keep-alive"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.version) + " " + std::string(c.fields));
+    RawHttpClient client = Connect();
+    ASSERT_TRUE(client.Send(Get("/one", c.version, c.fields)).has_value());
+    RawResponse first = client.ReadResponse().value();
+    EXPECT_EQ(first.status, 200);
+    EXPECT_EQ(first.body, "/one");
+    EXPECT_EQ(first.headers.Value("Connection"), c.connection_field);
+    if (c.stays_open) {
+      ASSERT_TRUE(client.Send(Get("/two", c.version, c.fields)).has_value());
+      EXPECT_EQ(client.ReadResponse().value().body, "/two");
+    } else {
+      EXPECT_TRUE(client.ServerClosed());
+    }
+  }
+}
+
+TEST_F(ServerTest, PipelinedRequestsAreAnsweredInOrder) {
+  Start(WritePath);
+  RawHttpClient client = Connect();
+  ASSERT_TRUE(client.Send(Get("/first") + Get("/second")).has_value());
+  EXPECT_EQ(client.ReadResponse().value().body, "/first");
+  EXPECT_EQ(client.ReadResponse().value().body, "/second");
+}
+
+TEST_F(ServerTest, HandlerSeesTheRequestTargetTakenApart) {
+  Start();
+  struct Case {
+    std::string_view target;
+    std::string_view path;
+    std::string_view raw_path;
+    std::string_view raw_query;
+  };
+  const Case cases[] = {
+      {"/captures/7", "/captures/7", "", ""},
+      {"/captures/%37", "/captures/7", "/captures/%37", ""},
+      {"/a%20b?x=1&y=%20", "/a b", "", "x=1&y=%20"},
+      {"/a%2Fb?", "/a/b", "/a%2Fb", ""},
+      {"http://example.com/new/capture?q", "/new/capture", "", "q"},
+      {"http://example.com", "/", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    EXPECT_EQ(Exchange(Get(c.target)).status, 200);
+    Request seen = LastRequest();
+    EXPECT_EQ(seen.target, c.target);
+    EXPECT_EQ(seen.path, c.path);
+    EXPECT_EQ(seen.raw_path, c.raw_path);
+    EXPECT_EQ(seen.raw_query, c.raw_query);
+  }
+}
+
+TEST_F(ServerTest, HandlerSeesMethodVersionFieldsAndBody) {
+  Start();
+  Exchange(
+      "POST /new/capture HTTP/1.0\r\nHost: test\r\nX-Twice: a\r\nx-twice: b\r\n"
+      "Content-Length: 9\r\n\r\nname=fine");
+  Request seen = LastRequest();
+  EXPECT_EQ(seen.method, "POST");
+  EXPECT_EQ(seen.version, 10);
+  EXPECT_EQ(seen.headers.Value("host"), "test");
+  EXPECT_EQ(seen.headers.Value("X-TWICE"), "a");
+  EXPECT_EQ(seen.body, "name=fine");
+  EXPECT_FALSE(seen.body_too_large);
+}
+
+TEST_F(ServerTest, ChunkedBodyReachesTheHandlerAndTheConnectionGoesOn) {
+  Start(WritePath);
+  RawHttpClient client = Connect();
+  ASSERT_TRUE(client
+                  .Send("POST /chunked HTTP/1.1\r\nHost: test\r\nTransfer-Encoding: chunked\r\n\r\n"
+                        "5;note=1\r\nhello\r\n6\r\n world\r\n0\r\nX-Trailer: t\r\n\r\n")
+                  .has_value());
+  EXPECT_EQ(client.ReadResponse().value().status, 200);
+  EXPECT_EQ(LastRequest().body, "hello world");
+  ASSERT_TRUE(client.Send(Get("/next")).has_value());
+  EXPECT_EQ(client.ReadResponse().value().body, "/next");
+}
+
+TEST_F(ServerTest, ExpectContinueIsAnsweredBeforeTheBodyIsRead) {
+  Start();
+  RawHttpClient client = Connect();
+  ASSERT_TRUE(client
+                  .Send("PUT /upload HTTP/1.1\r\nHost: test\r\nExpect: 100-continue\r\n"
+                        "Content-Length: 5\r\n\r\n")
+                  .has_value());
+  EXPECT_EQ(client.ReadResponse().value().status, 100);
+  ASSERT_TRUE(client.Send("hello").has_value());
+  EXPECT_EQ(client.ReadResponse().value().status, 200);
+  EXPECT_EQ(LastRequest().body, "hello");
+}
+
+TEST_F(ServerTest, BodiesOverTenMebibytesAreNotKeptAndCloseTheConnection) {
+  Start();
+  const std::string limit = std::to_string(kBodyLimit);
+  const std::string over = std::to_string(kBodyLimit + 1);
+  struct Case {
+    std::string name;
+    std::string bytes;
+    bool too_large;
+  };
+  const Case cases[] = {
+      {"length at the limit",
+       "POST / HTTP/1.1\r\nContent-Length: " + limit + "\r\n\r\n" + std::string(kBodyLimit, 'b'),
+       false},
+      {"length over the limit", "POST / HTTP/1.1\r\nContent-Length: " + over + "\r\n\r\n", true},
+      {"length over the limit, expecting 100-continue",
+       "POST / HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: " + over + "\r\n\r\n", true},
+      {"chunks up to the limit",
+       "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" + Chunked(kBodyLimit, 1 << 20),
+       false},
+      {"chunks past the limit",
+       "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" + Chunked(kBodyLimit + 1, 1 << 20),
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawHttpClient client = Connect();
+    ASSERT_TRUE(client.Send(c.bytes).has_value());
+    RawResponse response = client.ReadResponse().value();
+    EXPECT_EQ(response.status, 200);  // no 100 Continue first
+    Request seen = LastRequest();
+    EXPECT_EQ(seen.body_too_large, c.too_large);
+    EXPECT_EQ(seen.body.size(), c.too_large ? 0 : kBodyLimit);
+    if (c.too_large) {
+      EXPECT_EQ(response.headers.Value("Connection"), "close");
+      EXPECT_TRUE(client.ServerClosed());
+    }
+  }
+}
+
+TEST_F(ServerTest, RefusesMalformedRequestsAndCloses) {
+  Start();
+  struct Case {
+    std::string name;
+    std::string bytes;
+    int status;
+  };
+  const Case cases[] = {
+      {"bad escape in the path", Get("/a%zz"), 400},
+      {"not a request line", "HELLO THERE\r\n\r\n", 400},
+      {"relative target", Get("captures/7"), 400},
+      {"broken chunk", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 400},
+      {"header block over 64 KiB",
+       Get("/", "HTTP/1.1", "X-Big: " + std::string(65536, 'a') + "\r\n"), 431},
+      {"version other than 1.0 and 1.1", Get("/", "HTTP/2.0"), 400},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawHttpClient client = Connect();
+    ASSERT_TRUE(client.Send(c.bytes).has_value());
+    RawResponse response = client.ReadResponse().value();
+    EXPECT_EQ(response.status, c.status);
+    EXPECT_EQ(response.body.substr(0, 4), std::to_string(c.status) + " ");
+    EXPECT_EQ(response.headers.Value("Content-Type"), "text/plain; charset=utf-8");
+    EXPECT_TRUE(client.ServerClosed());
+  }
+}
+
+TEST_F(ServerTest, AcceptsHeaderBlocksJustUnderTheLimit) {
+  Start();
+  std::string fields = "X-Big: " + std::string(60 * 1024, 'a') + "\r\n";
+  EXPECT_EQ(Exchange(Get("/", "HTTP/1.1", fields)).status, 200);
+}
+
+TEST_F(ServerTest, FillsInTheResponseDefaults) {
+  struct Case {
+    std::string name;
+    Respond respond;
+    int status;
+    std::optional<std::string> content_type;
+    std::optional<std::string> content_length;
+    std::string_view body;
+  };
+  const std::string page = "<!DOCTYPE html><html><body>scores</body></html>";
+  const std::vector<Case> cases = {
+      {"html body", [&](ResponseWriter& w, const Request&) { w.Write(page); }, 200,
+       "text/html; charset=utf-8", std::to_string(page.size()), page},
+      {"text body", [](ResponseWriter& w, const Request&) { w.Write("Up and running!"); }, 200,
+       "text/plain; charset=utf-8", "15", "Up and running!"},
+      {"nothing written", [](ResponseWriter&, const Request&) {}, 200, std::nullopt, "0", ""},
+      {"own content type",
+       [](ResponseWriter& w, const Request&) {
+         w.headers().Set("Content-Type", "application/json");
+         w.Write("{}");
+       },
+       200, "application/json", "2", "{}"},
+      {"status only", [](ResponseWriter& w, const Request&) { w.WriteHeader(404); }, 404,
+       std::nullopt, "0", ""},
+      {"wrong length of its own",
+       [](ResponseWriter& w, const Request&) {
+         w.headers().Set("Content-Length", "99");
+         w.Write("abc");
+       },
+       200, "text/plain; charset=utf-8", "3", "abc"},
+      {"no content",
+       [](ResponseWriter& w, const Request&) {
+         w.WriteHeader(204);
+         w.Write("dropped");
+       },
+       204, std::nullopt, std::nullopt, ""},
+      {"not modified",
+       [](ResponseWriter& w, const Request&) {
+         w.headers().Set("Content-Length", "1234");
+         w.WriteHeader(304);
+       },
+       304, std::nullopt, "1234", ""},
+  };
+  Start([&](ResponseWriter& w, const Request& r) {
+    cases[std::stoul(r.path.substr(1))].respond(w, r);
+  });
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    RawResponse response = Exchange(Get("/" + std::to_string(i)));
+    EXPECT_EQ(response.status, c.status);
+    EXPECT_EQ(response.headers.Get("Content-Type"), c.content_type);
+    EXPECT_EQ(response.headers.Get("Content-Length"), c.content_length);
+    EXPECT_EQ(response.body, c.body);
+    auto date = ParseHttpDate(response.headers.Value("Date"));
+    ASSERT_TRUE(date.has_value()) << response.headers.Value("Date");
+    EXPECT_LT(std::abs(TimePoint::Now().seconds - date->seconds), 60);
+  }
+}
+
+TEST_F(ServerTest, HeaderFieldsCannotSplitTheResponse) {
+  Start([](ResponseWriter& w, const Request&) {
+    w.headers().Set("Location", "/x\r\nSet-Cookie: stolen=1");
+  });
+  RawResponse response = Exchange(Get("/"));
+  EXPECT_EQ(response.headers.Value("Location"), "/x  Set-Cookie: stolen=1");
+  EXPECT_FALSE(response.headers.Has("Set-Cookie"));
+}
+
+TEST_F(ServerTest, HeadAnnouncesTheLengthButSendsNoBody) {
+  Start([](ResponseWriter& w, const Request&) { w.Write("hello"); });
+  RawHttpClient client = Connect();
+  ASSERT_TRUE(client.Send("HEAD / HTTP/1.1\r\nHost: test\r\n\r\n").has_value());
+  RawResponse head = client.ReadResponse(/*head_request=*/true).value();
+  EXPECT_EQ(head.headers.Value("Content-Length"), "5");
+  EXPECT_EQ(head.headers.Value("Content-Type"), "text/plain; charset=utf-8");
+  // Had the HEAD response carried the body, this would read it as a status line.
+  ASSERT_TRUE(client.Send(Get("/")).has_value());
+  RawResponse get = client.ReadResponse().value();
+  EXPECT_EQ(get.status, 200);
+  EXPECT_EQ(get.body, "hello");
+}
+
+TEST_F(ServerTest, BlockedHandlersDoNotDelayOtherConnections) {
+  // More blocked handlers than any fixed set of threads a server would keep.
+  constexpr int kBlocked = 32;
+  Gate gate;
+  Start([&](ResponseWriter& w, const Request& r) {
+    if (r.path == "/block") {
+      gate.Arrive();
+      w.Write(gate.Wait() ? "released" : "gave up");
+    } else {
+      w.Write("quick");
+    }
+  });
+  std::vector<RawHttpClient> blocked;
+  for (int i = 0; i < kBlocked; ++i) {
+    blocked.push_back(Connect());
+    ASSERT_TRUE(blocked.back().Send(Get("/block")).has_value());
+  }
+  // All of them are running at the same time...
+  EXPECT_TRUE(gate.WaitForArrivals(kBlocked));
+  // ...and yet another connection is answered while they wait.
+  EXPECT_EQ(Exchange(Get("/quick")).body, "quick");
+  gate.Open();
+  for (auto& client : blocked) EXPECT_EQ(client.ReadResponse().value().body, "released");
+}
+
+TEST_F(ServerTest, IdleConnectionsDoNotHoldUpRequests) {
+  Start(WritePath);
+  std::vector<RawHttpClient> idle;
+  for (int i = 0; i < 200; ++i) {
+    idle.push_back(Connect());
+    if (i % 2 == 1) {
+      ASSERT_TRUE(idle.back().Send("GET /late HTTP/1.1\r\nHost:").has_value());
+    }
+  }
+  EXPECT_EQ(Exchange(Get("/now")).body, "/now");
+  // A half-sent request is still served once the rest comes.
+  ASSERT_TRUE(idle.back().Send(" test\r\n\r\n").has_value());
+  EXPECT_EQ(idle.back().ReadResponse().value().body, "/late");
+}
+
+TEST_F(ServerTest, ClientsThatVanishDoNotStopTheServer) {
+  Gate gate;
+  Start([&](ResponseWriter& w, const Request& r) {
+    if (r.path == "/block") {
+      gate.Arrive();
+      gate.Wait();
+      w.Write(std::string(4 << 20, 'x'));  // more than a socket buffer holds
+    }
+  });
+  // Gone while its handler runs: the response goes to a dead socket.
+  RawHttpClient waiting = Connect();
+  ASSERT_TRUE(waiting.Send(Get("/block")).has_value());
+  ASSERT_TRUE(gate.WaitForArrivals(1));
+  waiting.Close(/*reset=*/true);
+  gate.Open();
+  // Gone halfway through a header block, and halfway through a body.
+  RawHttpClient half_head = Connect();
+  ASSERT_TRUE(half_head.Send("GET / HTTP/1.1\r\nHo").has_value());
+  half_head.Close();
+  RawHttpClient half_body = Connect();
+  ASSERT_TRUE(
+      half_body.Send("POST / HTTP/1.1\r\nContent-Length: 100\r\n\r\n0123456789").has_value());
+  half_body.Close(/*reset=*/true);
+
+  EXPECT_EQ(Exchange(Get("/")).status, 200);
+}
+
+TEST_F(ServerTest, HandlerThatThrowsGetsA500AndAClosedConnection) {
+  Start([](ResponseWriter& w, const Request& r) {
+    if (r.path == "/throw") throw std::runtime_error("bug");
+    w.Write("fine");
+  });
+  RawHttpClient client = Connect();
+  ASSERT_TRUE(client.Send(Get("/throw")).has_value());
+  EXPECT_EQ(client.ReadResponse().value().status, 500);
+  EXPECT_TRUE(client.ServerClosed());
+  EXPECT_EQ(Exchange(Get("/")).body, "fine");
+}
+
+bool Ipv6LoopbackAvailable() {
+  int fd = socket(AF_INET6, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  sockaddr_in6 address{};
+  address.sin6_family = AF_INET6;
+  address.sin6_addr = in6addr_loopback;
+  bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return bound;
+}
+
+TEST_F(ServerTest, AnEmptyHostListensOnIpv4AndIpv6) {
+  Start(WritePath, ":0");
+  RawHttpClient v4 = Connect("127.0.0.1");
+  ASSERT_TRUE(v4.Send(Get("/v4")).has_value());
+  EXPECT_EQ(v4.ReadResponse().value().body, "/v4");
+  if (!Ipv6LoopbackAvailable()) GTEST_SKIP() << "no IPv6 loopback here";
+  RawHttpClient v6 = Connect("::1");
+  ASSERT_TRUE(v6.Send(Get("/v6")).has_value());
+  EXPECT_EQ(v6.ReadResponse().value().body, "/v6");
+}
+
+TEST_F(ServerTest, ListenFailsOnAnAddressInUseOrMalformed) {
+  Start();
+  std::string taken = "127.0.0.1:" + std::to_string(server_->port());
+  auto second = HttpServer::Listen(taken, [](ResponseWriter&, Request&) {});
+  ASSERT_FALSE(second.has_value());
+  EXPECT_EQ(second.error().message(), "listen tcp " + taken + ": bind: Address already in use");
+
+  auto malformed = ListenAndServe("127.0.0.1", [](ResponseWriter&, Request&) {});
+  ASSERT_FALSE(malformed.has_value());
+  EXPECT_EQ(malformed.error().message(), "listen tcp 127.0.0.1: missing port in address");
+}
+
+TEST(HttpServerTest, StopBeforeServeMakesServeReturnAtOnce) {
+  auto server = HttpServer::Listen("127.0.0.1:0", [](ResponseWriter&, Request&) {}).value();
+  EXPECT_NE(server->port(), 0);
+  server->Stop();
+  EXPECT_TRUE(server->Serve().has_value());
+}
+
+}  // namespace
+}  // namespace platform::http

@@ -12,6 +12,7 @@
 #include <boost/beast/http/string_body.hpp>
 #include <limits>
 
+#include "platform/http/error_text.h"
 #include "platform/http/request_target.h"
 #include "platform/http/wire_response.h"
 
@@ -68,7 +69,7 @@ asio::awaitable<Next> Send(tcp::socket& socket, ResponseWriter& writer,
 // Answers a request the server refuses, then closes.
 asio::awaitable<Next> Refuse(tcp::socket& socket, int status, bool head_request = false) {
   ResponseWriter writer;
-  WriteServerAnswer(writer, status);
+  WriteErrorText(writer, status);
   co_return co_await Send(socket, writer, {.head_request = head_request, .keep_alive = false});
 }
 

@@ -2,8 +2,7 @@
 
 #include <fmt/format.h>
 
-#include <boost/beast/http/status.hpp>
-
+#include "platform/http/error_text.h"
 #include "platform/http/http_date.h"
 #include "platform/http/sniff.h"
 #include "platform/time_point.h"
@@ -12,12 +11,6 @@ namespace platform::http {
 namespace {
 
 constexpr size_t kSniffLength = 512;
-
-std::string_view ReasonPhrase(int status) {
-  auto reason =
-      boost::beast::http::obsolete_reason(static_cast<boost::beast::http::status>(status));
-  return reason == "<unknown-status>" ? std::string_view() : reason;
-}
 
 bool StatusHasBody(int status) { return status >= 200 && status != 204 && status != 304; }
 
@@ -76,13 +69,6 @@ WireResponse LayOutResponse(ResponseWriter& writer, const ResponseFraming& frami
   for (const auto& [name, value] : headers.fields()) AppendField(wire.head, name, value);
   wire.head.append("\r\n");
   return wire;
-}
-
-void WriteServerAnswer(ResponseWriter& writer, int status) {
-  writer.WriteHeader(status);
-  writer.headers().Set("Content-Type", "text/plain; charset=utf-8");
-  writer.headers().Set("X-Content-Type-Options", "nosniff");
-  writer.Write(fmt::format("{} {}\n", status, ReasonPhrase(status)));
 }
 
 }  // namespace platform::http

@@ -32,9 +32,4 @@ struct WireResponse {
 // so a field can never split the response.
 WireResponse LayOutResponse(ResponseWriter& writer, const ResponseFraming& framing);
 
-// The response the server sends by itself when it refuses a request (400,
-// 431) or a handler failed (500): "<code> <reason>" and a line feed, as plain
-// text.
-void WriteServerAnswer(ResponseWriter& writer, int status);
-
 }  // namespace platform::http

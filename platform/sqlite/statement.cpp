@@ -41,6 +41,7 @@ Result<bool> Statement::Step() {
     last_code_ = bind_code_;
     return Fail(Error::Other(sqlite3_errstr(bind_code_)));
   }
+  if (last_code_ == SQLITE_DONE) return false;  // stepping again would run it anew
   last_code_ = sqlite3_step(stmt_);
   if (last_code_ == SQLITE_ROW) return true;
   if (last_code_ == SQLITE_DONE) return false;

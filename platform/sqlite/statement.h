@@ -27,7 +27,9 @@ class Statement {
   Statement& BindNull();
 
   // Runs the statement to its next row: true when a row is ready to be read,
-  // false when the statement has finished. Fails with SQLite's message.
+  // false when the statement has finished. A handle runs its statement once:
+  // after false, Step does nothing and returns false again. Fails with
+  // SQLite's message.
   Result<bool> Step();
 
   // Whether the last Step failed because a UNIQUE constraint was violated.
@@ -44,7 +46,7 @@ class Statement {
   sqlite3_stmt* stmt_;
   int next_parameter_ = 1;
   int bind_code_ = SQLITE_OK;  // the first failure to bind, if any
-  int last_code_ = SQLITE_OK;
+  int last_code_ = SQLITE_OK;  // of the last step
 };
 
 }  // namespace platform::sqlite

@@ -43,6 +43,7 @@ TEST_F(ConnectionTest, BindsAndReadsValues) {
     Statement insert = connection_->Prepare("INSERT INTO t (k, v) VALUES (?, ?), (?, ?)").value();
     insert.Bind(-7).Bind("").Bind(8).BindNull();
     EXPECT_EQ(insert.Step(), false);
+    EXPECT_EQ(insert.Step(), false);  // and does not insert again
   }
   EXPECT_EQ(scratch_.Query("SELECT k, typeof(v) FROM t ORDER BY k"),
             (std::vector<std::vector<std::string>>{{"-7", "text"}, {"8", "null"}}));

@@ -1,0 +1,290 @@
+#include "models/sqlite_persistence.h"
+
+#include <functional>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+
+#include "models/text_value.h"
+#include "models/time_text.h"
+
+namespace models {
+namespace {
+
+using platform::Fail;
+using platform::sqlite::Connection;
+using platform::sqlite::Statement;
+
+constexpr std::string_view kCreateTables[] = {
+    R"(CREATE TABLE IF NOT EXISTS "captures" ("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, )"
+    R"("host" VARCHAR NOT NULL, "port" VARCHAR NOT NULL, "name" VARCHAR NOT NULL, )"
+    R"("active" BOOLEAN NOT NULL, "start" TIMESTAMP NOT NULL DEFAULT current_timestamp, )"
+    R"(UNIQUE ("name")))",
+    R"(CREATE TABLE IF NOT EXISTS "map_scores" ("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, )"
+    R"("capture_id" INTEGER, "start_time" TIMESTAMP NOT NULL, "map" VARCHAR NOT NULL))",
+    R"(CREATE TABLE IF NOT EXISTS "scores" ("name" VARCHAR NOT NULL, "mapscore_id" INTEGER NOT NULL, )"
+    R"("score" INTEGER, "ping" INTEGER, PRIMARY KEY ("name", "mapscore_id")))",
+};
+
+constexpr std::string_view kSelectCaptures =
+    R"(SELECT "capture"."id", "capture"."host", "capture"."port", "capture"."name", )"
+    R"("capture"."active", "capture"."start" FROM "captures" AS "capture")";
+constexpr std::string_view kSelectMapScores =
+    R"(SELECT "map_score"."id", "map_score"."capture_id", "map_score"."start_time", )"
+    R"("map_score"."map" FROM "map_scores" AS "map_score")";
+constexpr std::string_view kSelectScores =
+    R"(SELECT "score"."name", "score"."mapscore_id", "score"."score", "score"."ping" )"
+    R"(FROM "scores" AS "score")";
+
+// "?, ?, ?" with `count` placeholders.
+std::string Placeholders(size_t count) {
+  std::string text;
+  for (size_t i = 0; i < count; ++i) text += i == 0 ? "?" : ", ?";
+  return text;
+}
+
+// Runs the statement to its end, past any rows not read, so that its change is
+// committed and every error seen before the statement is given back.
+Result<> Finish(Statement& statement) {
+  while (TRY(statement.Step())) {
+  }
+  return {};
+}
+
+// An id of 0 belongs to no stored record; it is bound as NULL, which matches nothing.
+void BindId(Statement& statement, int64_t id) {
+  if (id == 0) {
+    statement.BindNull();
+  } else {
+    statement.Bind(id);
+  }
+}
+
+Result<Capture> ReadCapture(const Statement& row) {
+  Capture capture;
+  capture.ID = row.Int64(0);
+  capture.Host = row.Text(1);
+  capture.Port = row.Text(2);
+  capture.Name = row.Text(3);
+  capture.Active = row.Int64(4) != 0;
+  capture.Start = TRY(ParseTimeText(row.Text(5)));
+  return capture;
+}
+
+Result<MapScore> ReadMapScore(const Statement& row) {
+  MapScore mapScore;
+  mapScore.ID = row.Int64(0);
+  mapScore.CaptureID = row.Int64(1);
+  mapScore.StartTime = TRY(ParseTimeText(row.Text(2)));
+  mapScore.Map = row.Text(3);
+  return mapScore;
+}
+
+Score ReadScore(const Statement& row) {
+  return Score{.Name = row.Text(0),
+               .MapScoreID = row.Int64(1),
+               .Points = row.Int64(2),
+               .Ping = row.Int64(3)};
+}
+
+// One column of an insert. A column that is left out gets the database's
+// value (the next id, or the column's default), which comes back through
+// RETURNING and is handed to `readBack`.
+struct InsertColumn {
+  std::string_view name;
+  std::variant<int64_t, std::string> value;
+  bool leftOut = false;
+  std::function<Result<>(const Statement&, int column)> readBack = nullptr;
+};
+
+// The id column of a record whose id is `id`: left out while it is 0, and
+// then set to the id that the database gives the new row.
+InsertColumn IdColumn(int64_t& id) {
+  return {"id", id, id == 0, [&id](const Statement& row, int column) -> Result<> {
+            id = row.Int64(column);
+            return {};
+          }};
+}
+
+// The insert of one row with the given columns, in the table's order, with
+// the given values bound.
+Result<Statement> PrepareInsert(Connection& connection, std::string_view table,
+                                std::span<const InsertColumn> columns) {
+  std::string named, returning;
+  size_t given = 0;
+  for (const InsertColumn& column : columns) {
+    std::string& list = column.leftOut ? returning : named;
+    list += list.empty() ? "\"" : ", \"";
+    list += column.name;
+    list += '"';
+    given += !column.leftOut;
+  }
+  std::string sql = "INSERT INTO \"" + std::string(table) + "\" (" + named + ") VALUES (" +
+                    Placeholders(given) + ")";
+  if (!returning.empty()) sql += " RETURNING " + returning;
+
+  Statement statement = TRY(connection.Prepare(sql));
+  for (const InsertColumn& column : columns) {
+    if (!column.leftOut)
+      std::visit([&](const auto& value) { statement.Bind(value); }, column.value);
+  }
+  return statement;
+}
+
+// Runs an insert made by PrepareInsert and hands the returned values of the
+// columns left out to their readBack.
+Result<> RunInsert(Statement& statement, std::span<const InsertColumn> columns) {
+  if (TRY(statement.Step())) {
+    int returned = 0;
+    for (const InsertColumn& column : columns) {
+      if (column.leftOut) TRY(column.readBack(statement, returned++));
+    }
+  }
+  return Finish(statement);  // the row is committed when the statement finishes
+}
+
+}  // namespace
+
+Result<> SQLitePersistence::CreateTables() {
+  auto connection = TRY(db_.Acquire());
+  for (std::string_view sql : kCreateTables) {
+    Statement statement = TRY(connection->Prepare(sql));
+    TRY(Finish(statement));
+  }
+  return {};
+}
+
+Result<> SQLitePersistence::CreateCapture(Capture& capture) {
+  int64_t id = capture.ID;
+  TimePoint start = capture.Start;
+  const InsertColumn columns[] = {
+      IdColumn(id),
+      {"host", TextValue(capture.Host)},
+      {"port", TextValue(capture.Port)},
+      {"name", TextValue(capture.Name)},
+      {"active", int64_t{capture.Active ? 1 : 0}},
+      {"start", TimeText(capture.Start), capture.Start.IsZero(),
+       [&](const Statement& row, int column) -> Result<> {
+         start = TRY(ParseTimeText(row.Text(column)));
+         return {};
+       }},
+  };
+  auto connection = TRY(db_.Acquire());
+  Statement statement = TRY(PrepareInsert(*connection, "captures", columns));
+  Result<> inserted = RunInsert(statement, columns);
+  // The name is the one UNIQUE constraint of the table (the id is its primary key).
+  if (!inserted && statement.FailedOnUniqueConstraint()) {
+    return Fail(Error::NameTaken(inserted.error().message()));
+  }
+  TRY(inserted);
+  capture.ID = id;
+  capture.Start = start;
+  return {};
+}
+
+Result<> SQLitePersistence::CreateMapScore(MapScore& mapScore) {
+  int64_t id = mapScore.ID;
+  const InsertColumn columns[] = {
+      IdColumn(id),
+      {"capture_id", mapScore.CaptureID},
+      {"start_time", TimeText(mapScore.StartTime)},
+      {"map", TextValue(mapScore.Map)},
+  };
+  auto connection = TRY(db_.Acquire());
+  Statement statement = TRY(PrepareInsert(*connection, "map_scores", columns));
+  TRY(RunInsert(statement, columns));
+  mapScore.ID = id;
+  return {};
+}
+
+Result<> SQLitePersistence::CreateOrUpdateScores(const std::vector<Score>& scores) {
+  if (scores.empty()) return Fail(Error::Other("cannot insert an empty list of scores"));
+
+  std::string sql =
+      R"(INSERT INTO "scores" AS "score" ("name", "mapscore_id", "score", "ping") VALUES )";
+  for (size_t i = 0; i < scores.size(); ++i) sql += i == 0 ? "(?, ?, ?, ?)" : ", (?, ?, ?, ?)";
+  sql += R"( ON CONFLICT (name, mapscore_id) DO UPDATE SET "score" = EXCLUDED."score", )"
+         R"("ping" = EXCLUDED."ping")";
+
+  auto connection = TRY(db_.Acquire());
+  Statement statement = TRY(connection->Prepare(sql));
+  for (const Score& score : scores) {
+    statement.Bind(TextValue(score.Name))
+        .Bind(score.MapScoreID)
+        .Bind(score.Points)
+        .Bind(score.Ping);
+  }
+  return Finish(statement);
+}
+
+Result<> SQLitePersistence::DeleteCapture(int64_t id) {
+  auto connection = TRY(db_.Acquire());
+  Statement statement =
+      TRY(connection->Prepare(R"(DELETE FROM "captures" AS "capture" WHERE ("capture"."id" = ?))"));
+  BindId(statement, id);
+  return Finish(statement);
+}
+
+Result<std::vector<Capture>> SQLitePersistence::GetCaptures() {
+  auto connection = TRY(db_.Acquire());
+  Statement statement = TRY(connection->Prepare(kSelectCaptures));
+  std::vector<Capture> captures;
+  while (TRY(statement.Step())) captures.push_back(TRY(ReadCapture(statement)));
+  return captures;
+}
+
+Result<Capture> SQLitePersistence::GetCapturesByID(int64_t id) {
+  auto connection = TRY(db_.Acquire());
+  Capture capture;
+  {
+    static const std::string sql = std::string(kSelectCaptures) + R"( WHERE ("capture"."id" = ?))";
+    Statement statement = TRY(connection->Prepare(sql));
+    BindId(statement, id);
+    if (!TRY(statement.Step())) return Fail(Error::NotFound("capture not found"));
+    capture = TRY(ReadCapture(statement));
+    TRY(Finish(statement));
+  }
+  {
+    static const std::string sql =
+        std::string(kSelectMapScores) + R"( WHERE ("map_score"."capture_id" IN (?)))";
+    Statement statement = TRY(connection->Prepare(sql));
+    statement.Bind(capture.ID);
+    while (TRY(statement.Step())) capture.MapScores.push_back(TRY(ReadMapScore(statement)));
+  }
+  if (capture.MapScores.empty()) return capture;
+
+  std::unordered_map<int64_t, MapScore*> mapScoreOfID;
+  for (MapScore& mapScore : capture.MapScores) mapScoreOfID.emplace(mapScore.ID, &mapScore);
+  Statement statement =
+      TRY(connection->Prepare(std::string(kSelectScores) + R"( WHERE ("score"."mapscore_id" IN ()" +
+                              Placeholders(capture.MapScores.size()) + "))"));
+  for (const MapScore& mapScore : capture.MapScores) statement.Bind(mapScore.ID);
+  while (TRY(statement.Step())) {
+    Score score = ReadScore(statement);
+    mapScoreOfID.at(score.MapScoreID)->ScoreList.push_back(std::move(score));
+  }
+  return capture;
+}
+
+Result<std::optional<MapScore>> SQLitePersistence::GetRecentMapScore(int64_t captureID) {
+  auto connection = TRY(db_.Acquire());
+  // The condition names the column unquoted and unqualified, unlike the others.
+  static const std::string sql = std::string(kSelectMapScores) +
+                                 R"( WHERE (capture_id = ?) ORDER BY "start_time" DESC LIMIT 1)";
+  Statement statement = TRY(connection->Prepare(sql));
+  statement.Bind(captureID);
+  std::optional<MapScore> recent;
+  if (TRY(statement.Step())) recent = TRY(ReadMapScore(statement));
+  TRY(Finish(statement));
+  return recent;
+}
+
+Result<std::shared_ptr<Persistence>> NewSQLitePersistence(const std::string& location) {
+  auto store = std::make_shared<SQLitePersistence>("file:" + location);
+  TRY(store->CreateTables());
+  return store;
+}
+
+}  // namespace models

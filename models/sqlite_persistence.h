@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "models/persistence.h"
+#include "platform/sqlite/connection_pool.h"
+
+namespace models {
+
+// The store on a SQLite file. Each operation takes a connection from the pool
+// for its statements and gives it back afterwards; there is no lock of its own
+// and no transaction, so every statement commits by itself and SQLite's file
+// locking orders the writers (a statement waits up to five seconds for
+// another connection's lock). Values are always bound as parameters.
+class SQLitePersistence final : public Persistence {
+ public:
+  // Eight connections: the scanner plus the page views that run at the same
+  // time each hold one for the few milliseconds of an operation, and SQLite
+  // lets only one of them write at a time anyway, so more would add open
+  // files and page caches without adding throughput. Callers beyond that wait
+  // for a connection to come back.
+  static constexpr size_t kConnections = 8;
+
+  // A store on the database named by `uri` ("file:local.db"). Opens nothing
+  // yet; NewSQLitePersistence also creates the tables.
+  explicit SQLitePersistence(std::string uri) : db_(std::move(uri), kConnections) {}
+
+  // Creates the tables captures, map_scores and scores where they do not
+  // exist, in that order, stopping at the first failure. An existing table is
+  // left as it is, whatever its columns.
+  Result<> CreateTables();
+
+  Result<> CreateCapture(Capture& capture) override;
+  Result<> CreateMapScore(MapScore& mapScore) override;
+  Result<> CreateOrUpdateScores(const std::vector<Score>& scores) override;
+  Result<> DeleteCapture(int64_t id) override;
+  Result<std::vector<Capture>> GetCaptures() override;
+  Result<Capture> GetCapturesByID(int64_t id) override;
+  Result<std::optional<MapScore>> GetRecentMapScore(int64_t captureID) override;
+
+ private:
+  platform::sqlite::ConnectionPool db_;
+};
+
+}  // namespace models

@@ -1,0 +1,109 @@
+#include "models/time_text.h"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+namespace models {
+namespace {
+
+using platform::Error;
+using platform::Result;
+using platform::TimePoint;
+
+constexpr int64_t kSecondsPerDay = 86400;
+constexpr std::string_view kUtcSuffix = "+00:00";
+
+// Reads the `count` decimal digits at the front of `text` and drops them.
+std::optional<int> TakeDigits(std::string_view& text, size_t count) {
+  if (text.size() < count) return std::nullopt;
+  int value = 0;
+  for (size_t i = 0; i < count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    value = value * 10 + (text[i] - '0');
+  }
+  text.remove_prefix(count);
+  return value;
+}
+
+bool TakeChar(std::string_view& text, char c) {
+  if (text.empty() || text[0] != c) return false;
+  text.remove_prefix(1);
+  return true;
+}
+
+// The fraction of a second after the point, as nanoseconds: one to nine digits.
+std::optional<int> TakeFraction(std::string_view& text) {
+  int nanos = 0;
+  size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
+    if (digits == 9) return std::nullopt;
+    nanos = nanos * 10 + (text[digits] - '0');
+    ++digits;
+  }
+  if (digits == 0) return std::nullopt;
+  for (size_t i = digits; i < 9; ++i) nanos *= 10;
+  text.remove_prefix(digits);
+  return nanos;
+}
+
+std::optional<TimePoint> Parse(std::string_view text) {
+  auto year = TakeDigits(text, 4);
+  if (!year || !TakeChar(text, '-')) return std::nullopt;
+  auto month = TakeDigits(text, 2);
+  if (!month || !TakeChar(text, '-')) return std::nullopt;
+  auto day = TakeDigits(text, 2);
+  if (!day || !TakeChar(text, ' ')) return std::nullopt;
+  auto hour = TakeDigits(text, 2);
+  if (!hour || !TakeChar(text, ':')) return std::nullopt;
+  auto minute = TakeDigits(text, 2);
+  if (!minute || !TakeChar(text, ':')) return std::nullopt;
+  auto second = TakeDigits(text, 2);
+  if (!second) return std::nullopt;
+  std::optional<int> nanos = 0;
+  if (TakeChar(text, '.')) nanos = TakeFraction(text);
+  if (!nanos) return std::nullopt;
+  if (text != kUtcSuffix && !text.empty()) return std::nullopt;
+
+  std::chrono::year_month_day date{std::chrono::year(*year),
+                                   std::chrono::month(static_cast<unsigned>(*month)),
+                                   std::chrono::day(static_cast<unsigned>(*day))};
+  if (!date.ok() || *hour > 23 || *minute > 59 || *second > 59) return std::nullopt;
+  int64_t days = std::chrono::sys_days(date).time_since_epoch().count();
+  return TimePoint{days * kSecondsPerDay + *hour * 3600 + *minute * 60 + *second, *nanos};
+}
+
+}  // namespace
+
+std::string TimeText(TimePoint t) {
+  int64_t days = t.seconds / kSecondsPerDay;
+  int64_t secondOfDay = t.seconds % kSecondsPerDay;
+  if (secondOfDay < 0) {
+    secondOfDay += kSecondsPerDay;
+    --days;
+  }
+  std::chrono::year_month_day date{
+      std::chrono::sys_days(std::chrono::days(static_cast<std::chrono::days::rep>(days)))};
+  std::string text =
+      fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  secondOfDay / 3600, secondOfDay / 60 % 60, secondOfDay % 60);
+  if (int micros = t.nanos / 1000; micros != 0) {
+    std::string fraction = fmt::format("{:06}", micros);
+    fraction.erase(fraction.find_last_not_of('0') + 1);
+    text += '.';
+    text += fraction;
+  }
+  text += kUtcSuffix;
+  return text;
+}
+
+Result<TimePoint> ParseTimeText(std::string_view text) {
+  std::optional<TimePoint> t = Parse(text);
+  if (!t) return platform::Fail(Error::Other(fmt::format("invalid time text: {}", text)));
+  return *t;
+}
+
+}  // namespace models

@@ -1,0 +1,47 @@
+#include "platform/sqlite/connection.h"
+
+namespace platform::sqlite {
+
+Result<std::unique_ptr<Connection>> Connection::Open(const std::string& uri) {
+  sqlite3* db = nullptr;
+  int code = sqlite3_open_v2(uri.c_str(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr);
+  if (code != SQLITE_OK) {
+    Error error = Error::Other(db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code));
+    sqlite3_close(db);
+    return Fail(std::move(error));
+  }
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, kBusyTimeoutMillis);
+  return std::unique_ptr<Connection>(new Connection(db));
+}
+
+Connection::~Connection() {
+  for (Cached& cached : recent_) sqlite3_finalize(cached.stmt);
+  sqlite3_close(db_);
+}
+
+Result<Statement> Connection::Prepare(std::string_view sql) {
+  if (auto found = by_sql_.find(sql); found != by_sql_.end()) {
+    recent_.splice(recent_.begin(), recent_, found->second);
+    return Statement(db_, found->second->stmt);
+  }
+
+  sqlite3_stmt* stmt = nullptr;
+  int code = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()),
+                                SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+  if (code != SQLITE_OK) return Fail(Error::Other(sqlite3_errmsg(db_)));
+  if (stmt == nullptr) return Fail(Error::Other("empty statement"));
+
+  recent_.push_front(Cached{std::string(sql), stmt});
+  by_sql_.emplace(recent_.front().sql, recent_.begin());
+  if (recent_.size() > kCachedStatements) {
+    // The one statement that may be in use is the one just returned, at the front.
+    by_sql_.erase(recent_.back().sql);
+    sqlite3_finalize(recent_.back().stmt);
+    recent_.pop_back();
+  }
+  return Statement(db_, stmt);
+}
+
+}  // namespace platform::sqlite

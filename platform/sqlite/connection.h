@@ -1,0 +1,54 @@
+#pragma once
+
+#include <sqlite3.h>
+
+#include <list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/error.h"
+#include "platform/sqlite/statement.h"
+
+namespace platform::sqlite {
+
+// One open connection to a SQLite database, used by one thread at a time, with
+// a cache of its prepared statements keyed by their text.
+class Connection {
+ public:
+  // How long a statement waits for another connection's lock before it fails
+  // with "database is locked".
+  static constexpr int kBusyTimeoutMillis = 5000;
+  // Statements whose text varies (IN lists, multi-row inserts) get one entry
+  // per variant; the least recently used beyond this many are finalized.
+  static constexpr size_t kCachedStatements = 64;
+
+  // Opens the database named by `uri` (such as "file:local.db") for reading
+  // and writing, creating the file if it does not exist. Fails with SQLite's
+  // message when the file cannot be opened or created.
+  static Result<std::unique_ptr<Connection>> Open(const std::string& uri);
+
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection();
+
+  // The prepared statement for `sql`, prepared on first use. At most one
+  // Statement of a connection may be alive at a time. Fails with SQLite's
+  // message when the text does not compile.
+  Result<Statement> Prepare(std::string_view sql);
+
+ private:
+  struct Cached {
+    std::string sql;
+    sqlite3_stmt* stmt;
+  };
+
+  explicit Connection(sqlite3* db) : db_(db) {}
+
+  sqlite3* db_;
+  std::list<Cached> recent_;  // most recently used first
+  std::unordered_map<std::string_view, std::list<Cached>::iterator> by_sql_;
+};
+
+}  // namespace platform::sqlite

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/sqlite/connection.h"
+
+namespace platform::sqlite {
+
+class ConnectionPool;
+
+// A connection taken from a pool for the caller's sole use; it goes back to
+// the pool, still open and with its statements cached, when this is destroyed.
+class PooledConnection {
+ public:
+  PooledConnection(ConnectionPool* pool, std::unique_ptr<Connection> connection)
+      : pool_(pool), connection_(std::move(connection)) {}
+  PooledConnection(PooledConnection&&) = default;
+  PooledConnection& operator=(PooledConnection&&) = delete;
+  ~PooledConnection();
+
+  Connection& operator*() const { return *connection_; }
+  Connection* operator->() const { return connection_.get(); }
+
+ private:
+  ConnectionPool* pool_;
+  std::unique_ptr<Connection> connection_;
+};
+
+// Up to `size` connections to one database, opened when first needed and kept
+// open afterwards, so that that many threads can run statements at once. The
+// pool must outlive every connection taken from it.
+class ConnectionPool {
+ public:
+  ConnectionPool(std::string uri, size_t size) : uri_(std::move(uri)), size_(size) {}
+
+  // An idle connection, or a newly opened one while fewer than `size` are
+  // open; when all are in use, waits until one is given back. Fails with
+  // SQLite's message when a new connection cannot be opened (a later call
+  // tries again).
+  Result<PooledConnection> Acquire();
+
+ private:
+  friend class PooledConnection;
+  void GiveBack(std::unique_ptr<Connection> connection);
+
+  const std::string uri_;
+  const size_t size_;
+  std::mutex mutex_;
+  std::condition_variable given_back_;
+  std::vector<std::unique_ptr<Connection>> idle_;
+  size_t open_ = 0;  // idle, in use, or being opened
+};
+
+}  // namespace platform::sqlite

@@ -1,0 +1,297 @@
+#include "models/sqlite_persistence.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "tests/platform/sqlite/scratch_database.h"
+
+namespace models {
+namespace {
+
+using namespace std::string_literals;
+using Rows = std::vector<std::vector<std::string>>;
+
+const std::string kCapturesTable =
+    R"(CREATE TABLE "captures" ("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "host" VARCHAR NOT NULL, "port" VARCHAR NOT NULL, "name" VARCHAR NOT NULL, "active" BOOLEAN NOT NULL, "start" TIMESTAMP NOT NULL DEFAULT current_timestamp, UNIQUE ("name")))";
+const std::string kMapScoresTable =
+    R"(CREATE TABLE "map_scores" ("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "capture_id" INTEGER, "start_time" TIMESTAMP NOT NULL, "map" VARCHAR NOT NULL))";
+const std::string kScoresTable =
+    R"(CREATE TABLE "scores" ("name" VARCHAR NOT NULL, "mapscore_id" INTEGER NOT NULL, "score" INTEGER, "ping" INTEGER, PRIMARY KEY ("name", "mapscore_id")))";
+
+// 2024-06-03 21:54:45 UTC plus `nanos`.
+TimePoint June3(int64_t nanos = 0) { return TimePoint::FromUnix(1'717'451'685, nanos); }
+
+Capture NewCapture(std::string name, TimePoint start = June3()) {
+  return Capture{.Host = "127.0.0.1",
+                 .Port = "28960",
+                 .Name = std::move(name),
+                 .Active = true,
+                 .Start = start};
+}
+
+class SQLitePersistenceTest : public ::testing::Test {
+ protected:
+  void SetUp() override { store_ = Open(); }
+
+  std::shared_ptr<Persistence> Open() {
+    auto store = NewSQLitePersistence(scratch_.Path());
+    EXPECT_TRUE(store.has_value()) << store.error().message();
+    return store.value_or(nullptr);
+  }
+
+  Capture Stored(Capture capture) {
+    auto created = store_->CreateCapture(capture);
+    EXPECT_TRUE(created.has_value()) << created.error().message();
+    return capture;
+  }
+
+  MapScore Stored(int64_t captureID, std::string map, TimePoint start = June3()) {
+    MapScore mapScore{.CaptureID = captureID, .StartTime = start, .Map = std::move(map)};
+    auto created = store_->CreateMapScore(mapScore);
+    EXPECT_TRUE(created.has_value()) << created.error().message();
+    return mapScore;
+  }
+
+  void Upsert(const std::vector<Score>& scores) {
+    auto written = store_->CreateOrUpdateScores(scores);
+    ASSERT_TRUE(written.has_value()) << written.error().message();
+  }
+
+  Capture Load(int64_t id) {
+    auto capture = store_->GetCapturesByID(id);
+    EXPECT_TRUE(capture.has_value()) << capture.error().message();
+    return capture.value_or(Capture{});
+  }
+
+  platform::sqlite::testing::ScratchDatabase scratch_;
+  std::shared_ptr<Persistence> store_;
+};
+
+TEST_F(SQLitePersistenceTest, CreatesTheTablesOnceAndLeavesThemOnTheNextOpen) {
+  const std::string schema = "SELECT type, name, sql FROM sqlite_master ORDER BY rowid";
+  const Rows want = {
+      {"table", "captures", kCapturesTable},
+      {"index", "sqlite_autoindex_captures_1", "NULL"},
+      {"table", "sqlite_sequence", "CREATE TABLE sqlite_sequence(name,seq)"},
+      {"table", "map_scores", kMapScoresTable},
+      {"table", "scores", kScoresTable},
+      {"index", "sqlite_autoindex_scores_1", "NULL"},
+  };
+  EXPECT_EQ(scratch_.Query(schema), want);
+  Stored(NewCapture("kept"));
+  ASSERT_NE(Open(), nullptr);
+  EXPECT_EQ(scratch_.Query(schema), want);
+  EXPECT_EQ(scratch_.Value("SELECT name FROM captures"), "kept");
+}
+
+TEST(SQLitePersistenceOpenTest, LeavesAnExistingTableWithOtherColumnsAlone) {
+  platform::sqlite::testing::ScratchDatabase scratch;
+  scratch.Query("CREATE TABLE captures (label TEXT)");
+  auto store = NewSQLitePersistence(scratch.Path());
+  ASSERT_TRUE(store.has_value()) << store.error().message();
+  EXPECT_EQ(
+      scratch.Query("SELECT name, sql FROM sqlite_master WHERE type = 'table' ORDER BY rowid"),
+      (Rows{{"captures", "CREATE TABLE captures (label TEXT)"},
+            {"map_scores", kMapScoresTable},
+            {"sqlite_sequence", "CREATE TABLE sqlite_sequence(name,seq)"},
+            {"scores", kScoresTable}}));
+
+  // Its statements then fail with the database's own error.
+  Capture capture = NewCapture("x");
+  auto created = (*store)->CreateCapture(capture);
+  ASSERT_FALSE(created.has_value());
+  EXPECT_EQ(created.error(), platform::Error::Other("table captures has no column named host"));
+}
+
+TEST(SQLitePersistenceOpenTest, FailsWhenTheFileCannotBeCreated) {
+  platform::sqlite::testing::ScratchDatabase scratch;
+  auto store = NewSQLitePersistence(scratch.Path() + "/missing/local.db");
+  ASSERT_FALSE(store.has_value());
+  EXPECT_EQ(store.error(), platform::Error::Other("unable to open database file"));
+}
+
+TEST_F(SQLitePersistenceTest, AnEmptyDatabaseHasNothingAndThatIsNoError) {
+  EXPECT_EQ(store_->GetCaptures(), std::vector<Capture>{});
+  EXPECT_EQ(store_->GetRecentMapScore(1), std::nullopt);
+}
+
+TEST_F(SQLitePersistenceTest, CreateCaptureGivesIncreasingIdsNeverReused) {
+  Capture first = Stored(NewCapture("first"));
+  Capture second = Stored(NewCapture("second"));
+  EXPECT_EQ(first.ID, 1);
+  EXPECT_EQ(second.ID, 2);
+  ASSERT_TRUE(store_->DeleteCapture(second.ID).has_value());
+  EXPECT_EQ(Stored(NewCapture("third")).ID, 3);
+
+  auto captures = store_->GetCaptures();
+  ASSERT_TRUE(captures.has_value());
+  Capture third = NewCapture("third");
+  third.ID = 3;
+  EXPECT_EQ(*captures, (std::vector<Capture>{first, third}));
+}
+
+TEST_F(SQLitePersistenceTest, ATakenNameFailsAndChangesNothing) {
+  Capture first = Stored(NewCapture("Alpha"));
+  Capture again = NewCapture("Alpha", June3(5'000'000));
+  again.Host = "10.0.0.1";
+  auto created = store_->CreateCapture(again);
+  ASSERT_FALSE(created.has_value());
+  EXPECT_EQ(created.error(), platform::Error::NameTaken("UNIQUE constraint failed: captures.name"));
+  EXPECT_EQ(again.ID, 0);
+  EXPECT_EQ(store_->GetCaptures(), std::vector<Capture>{first});
+
+  // Names are compared byte for byte.
+  EXPECT_GT(Stored(NewCapture("alpha")).ID, first.ID);
+}
+
+TEST_F(SQLitePersistenceTest, AZeroStartIsTheDatabasesCurrentTime) {
+  auto before = TimePoint::Now().seconds;
+  Capture capture = Stored(NewCapture("now", TimePoint{}));
+  auto after = TimePoint::Now().seconds;
+  EXPECT_EQ(capture.ID, 1);
+  EXPECT_GE(capture.Start.seconds, before);
+  EXPECT_LE(capture.Start.seconds, after);
+  EXPECT_EQ(capture.Start.nanos, 0);
+  EXPECT_EQ(Load(capture.ID).Start, capture.Start);
+  EXPECT_EQ(scratch_.Value("SELECT length(start) FROM captures"), "19");  // current_timestamp form
+}
+
+TEST_F(SQLitePersistenceTest, AGivenIdIsStoredAsIs) {
+  Capture capture = NewCapture("given");
+  capture.ID = 40;
+  auto created = store_->CreateCapture(capture);
+  ASSERT_TRUE(created.has_value()) << created.error().message();
+  EXPECT_EQ(capture.ID, 40);
+  EXPECT_EQ(Stored(NewCapture("next")).ID, 41);
+
+  MapScore mapScore{.ID = 7, .CaptureID = 40, .StartTime = June3(), .Map = "mp_crash"};
+  ASSERT_TRUE(store_->CreateMapScore(mapScore).has_value());
+  EXPECT_EQ(mapScore.ID, 7);
+  EXPECT_EQ(Load(40).MapScores, MapScoreList{mapScore});
+}
+
+TEST_F(SQLitePersistenceTest, StoresValuesInTheirForms) {
+  Capture capture = NewCapture("O'Brien's server", June3(123'456'789));
+  capture.Active = false;
+  capture = Stored(capture);
+  Stored(NewCapture("active", June3()));
+  MapScore tenth = Stored(capture.ID, "mp_\xFF", June3(120'000'000));
+  MapScore zero = Stored(capture.ID, "", TimePoint{});
+  // 23:54:45 at +02:00 is 21:54:45 UTC.
+  auto wall = std::chrono::sys_days(std::chrono::year(2024) / 6 / 3) + std::chrono::hours(23) +
+              std::chrono::minutes(54) + std::chrono::seconds(45) - std::chrono::hours(2);
+  MapScore zoned =
+      Stored(capture.ID, "zoned", TimePoint::FromUnix(wall.time_since_epoch().count()));
+  Upsert({{"nul\0name"s, tenth.ID, -3, 0}, {"bad\xFF", tenth.ID, 4, 5}});
+
+  EXPECT_EQ(scratch_.Query("SELECT name, typeof(active), active, start FROM captures ORDER BY id"),
+            (Rows{{"O'Brien's server", "integer", "0", "2024-06-03 21:54:45.123456+00:00"},
+                  {"active", "integer", "1", "2024-06-03 21:54:45+00:00"}}));
+  EXPECT_EQ(
+      scratch_.Query("SELECT map, typeof(start_time), start_time FROM map_scores ORDER BY id"),
+      (Rows{{"mp_\xEF\xBF\xBD", "text", "2024-06-03 21:54:45.12+00:00"},
+            {"", "text", "0001-01-01 00:00:00+00:00"},
+            {"zoned", "text", "2024-06-03 21:54:45+00:00"}}));
+  EXPECT_EQ(scratch_.Query("SELECT name, typeof(score), score, ping FROM scores ORDER BY rowid"),
+            (Rows{{"nulname", "integer", "-3", "0"}, {"bad\xEF\xBF\xBD", "integer", "4", "5"}}));
+
+  Capture loaded = Load(capture.ID);
+  EXPECT_EQ(loaded.Name, "O'Brien's server");
+  EXPECT_FALSE(loaded.Active);
+  EXPECT_EQ(loaded.Start, June3(123'456'000));
+  ASSERT_EQ(loaded.MapScores.size(), 3u);
+  EXPECT_EQ(loaded.MapScores[0].StartTime, June3(120'000'000));
+  EXPECT_EQ(loaded.MapScores[1].StartTime, TimePoint{});
+  EXPECT_EQ(loaded.MapScores[2].StartTime, June3());
+  EXPECT_EQ(
+      loaded.MapScores[0].ScoreList,
+      (std::vector<Score>{{"nulname", tenth.ID, -3, 0}, {"bad\xEF\xBF\xBD", tenth.ID, 4, 5}}));
+  EXPECT_TRUE(zero.ScoreList.empty() && zoned.ScoreList.empty());
+}
+
+TEST_F(SQLitePersistenceTest, GetCapturesByIDLoadsOneCaptureWithItsOwnMapsAndScores) {
+  Capture capture = Stored(NewCapture("mine"));
+  Capture other = Stored(NewCapture("other"));
+  MapScore crash = Stored(capture.ID, "mp_crash");
+  MapScore elsewhere = Stored(other.ID, "mp_backlot");
+  MapScore strike = Stored(capture.ID, "mp_strike");
+  MapScore empty = Stored(capture.ID, "mp_vacant");
+  Upsert({{"B", strike.ID, 2, 20}, {"A", crash.ID, 1, 10}, {"X", elsewhere.ID, 9, 9}});
+  Upsert({{"A", strike.ID, 3, 30}, {"C", crash.ID, 4, 40}});
+
+  crash.ScoreList = {{"A", crash.ID, 1, 10}, {"C", crash.ID, 4, 40}};
+  strike.ScoreList = {{"B", strike.ID, 2, 20}, {"A", strike.ID, 3, 30}};
+  capture.MapScores = {crash, strike, empty};
+  EXPECT_EQ(Load(capture.ID), capture);
+
+  // A capture without map scores comes with none.
+  Capture bare = Stored(NewCapture("bare"));
+  EXPECT_EQ(Load(bare.ID), bare);
+}
+
+TEST_F(SQLitePersistenceTest, GetCapturesByIDOfAMissingCaptureIsNotFound) {
+  Stored(NewCapture("only"));
+  for (int64_t id : {0, 2, -1}) {
+    auto capture = store_->GetCapturesByID(id);
+    ASSERT_FALSE(capture.has_value()) << id;
+    EXPECT_TRUE(capture.error().IsNotFound()) << id;
+  }
+}
+
+TEST_F(SQLitePersistenceTest, DeleteCaptureRemovesOnlyTheCapturesRow) {
+  Capture capture = Stored(NewCapture("doomed"));
+  MapScore mapScore = Stored(capture.ID, "mp_crash");
+  Upsert({{"A", mapScore.ID, 1, 10}});
+
+  EXPECT_TRUE(store_->DeleteCapture(99).has_value());
+  EXPECT_TRUE(store_->DeleteCapture(0).has_value());
+  EXPECT_EQ(store_->GetCaptures()->size(), 1u);
+
+  ASSERT_TRUE(store_->DeleteCapture(capture.ID).has_value());
+  EXPECT_TRUE(store_->GetCapturesByID(capture.ID).error().IsNotFound());
+  EXPECT_EQ(scratch_.Value("SELECT count(*) FROM map_scores"), "1");
+  EXPECT_EQ(scratch_.Value("SELECT count(*) FROM scores"), "1");
+}
+
+TEST_F(SQLitePersistenceTest, CreateOrUpdateScoresUpdatesInPlace) {
+  Capture capture = Stored(NewCapture("c"));
+  MapScore mapScore = Stored(capture.ID, "mp_crash");
+  int64_t m = mapScore.ID;
+  Upsert({{"A", m, 1, 10}, {"B", m, 2, 20}, {"C", m, 3, 30}});
+  // B is updated where it is; A, missing from the list, keeps its last score.
+  Upsert({{"D", m, 4, 40}, {"B", m, 22, 21}, {"E", m, 5, 0}, {"E", m, 6, 60}});
+  EXPECT_EQ(
+      Load(capture.ID).MapScores.at(0).ScoreList,
+      (std::vector<Score>{
+          {"A", m, 1, 10}, {"B", m, 22, 21}, {"C", m, 3, 30}, {"D", m, 4, 40}, {"E", m, 6, 60}}));
+}
+
+TEST_F(SQLitePersistenceTest, AnEmptyListOfScoresIsAnError) {
+  auto written = store_->CreateOrUpdateScores({});
+  ASSERT_FALSE(written.has_value());
+  EXPECT_EQ(written.error().kind(), platform::Error::Kind::kOther);
+  EXPECT_EQ(scratch_.Value("SELECT count(*) FROM scores"), "0");
+}
+
+TEST_F(SQLitePersistenceTest, GetRecentMapScoreIsTheLatestStartNotTheLastCreated) {
+  Capture capture = Stored(NewCapture("c"));
+  Capture other = Stored(NewCapture("other"));
+  Stored(capture.ID, "early", June3());
+  MapScore latest = Stored(capture.ID, "latest", June3(900'000'000));
+  Stored(capture.ID, "late", June3(10'000));
+  Stored(other.ID, "elsewhere", June3(999'000'000));
+  Upsert({{"A", latest.ID, 1, 10}});
+
+  EXPECT_EQ(store_->GetRecentMapScore(capture.ID), latest);  // without its scores
+  EXPECT_EQ(store_->GetRecentMapScore(99), std::nullopt);
+
+  // Unlike the other lookups, capture id 0 is looked up as such.
+  MapScore orphan = Stored(0, "orphan");
+  EXPECT_EQ(store_->GetRecentMapScore(0), orphan);
+}
+
+}  // namespace
+}  // namespace models

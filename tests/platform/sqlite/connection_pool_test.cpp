@@ -1,0 +1,44 @@
+#include "platform/sqlite/connection_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "tests/platform/sqlite/scratch_database.h"
+
+namespace platform::sqlite {
+namespace {
+
+TEST(ConnectionPoolTest, HandsOutAtMostItsSizeAndReusesWhatComesBack) {
+  testing::ScratchDatabase scratch;
+  ConnectionPool pool(scratch.Uri(), 2);
+  auto first = pool.Acquire();
+  auto second = pool.Acquire();
+  ASSERT_TRUE(first.has_value() && second.has_value());
+  Connection* firstConnection = &**first;
+  EXPECT_NE(firstConnection, &**second);
+
+  // The third caller waits until the first gives its connection back.
+  Connection* third = nullptr;
+  std::thread waiter([&] {
+    auto connection = pool.Acquire();
+    ASSERT_TRUE(connection.has_value());
+    third = &**connection;
+  });
+  { auto done = std::move(*first); }
+  waiter.join();
+  EXPECT_EQ(third, firstConnection);
+}
+
+TEST(ConnectionPoolTest, AFailedOpenFreesItsPlace) {
+  testing::ScratchDatabase scratch;
+  ConnectionPool pool("file:" + scratch.Path() + "/missing/local.db", 1);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    auto connection = pool.Acquire();
+    ASSERT_FALSE(connection.has_value());
+    EXPECT_EQ(connection.error().message(), "unable to open database file");
+  }
+}
+
+}  // namespace
+}  // namespace platform::sqlite

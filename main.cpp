@@ -1,1 +1,66 @@
-int main() {}
+// scorekeeper: loads .env, opens the store, starts the scanner and serves the
+// web interface until the process is killed.
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "models/persistence.h"
+#include "platform/dotenv.h"
+#include "platform/http/router.h"
+#include "platform/http/server.h"
+#include "platform/logger.h"
+#include "platform/stop_signal.h"
+#include "public.h"
+#include "routes/routes.h"
+#include "services/capture.h"
+#include "services/scanner.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace log = platform::log;
+
+template <typename T>
+T OrFatal(platform::Result<T> result) {
+  if (!result) log::Fatal(result.error().message());
+  if constexpr (!std::is_void_v<T>) return std::move(result).value();
+}
+
+}  // namespace
+
+int main() {
+  OrFatal(platform::LoadDotEnv(".env"));
+  platform::http::Router router;
+  std::shared_ptr<models::Persistence> store = OrFatal(models::NewSQLitePersistence("local.db"));
+  auto server = routes::NewServer(services::NewCaptureService(store));
+
+  // Nothing raises the signal: the scanner runs until the process ends.
+  auto done = std::make_shared<platform::StopSignal>();
+  std::thread([scanner = services::NewScanner(store, 10s, done)] { scanner->Scan(); }).detach();
+
+  OrFatal(router.HandleAllMethods("/*", Public()));
+  struct Route {
+    std::string_view method;
+    std::string_view pattern;
+    platform::Result<> (routes::Server::*handler)(routes::ResponseWriter&, routes::Request&);
+  };
+  const Route table[] = {
+      {"GET", "/health", &routes::Server::HandleHealth},
+      {"GET", "/captures/{captureID}", &routes::Server::HandleCapture},
+      {"DELETE", "/captures/{captureID}", &routes::Server::HandleCaptureDelete},
+      {"GET", "/new/capture", &routes::Server::HandleCaptureForm},
+      {"POST", "/new/capture", &routes::Server::HandleCaptureCreate},
+      {"GET", "/", &routes::Server::HandleHome},
+  };
+  for (const Route& route : table) {
+    OrFatal(router.Handle(route.method, route.pattern,
+                          routes::Make(routes::Bind(server, route.handler))));
+  }
+
+  const char* listen_addr = std::getenv("LISTEN_ADDR");
+  std::string address = listen_addr != nullptr ? listen_addr : "";
+  log::Info("HTTP server started", {{"listenAddr", address}});
+  OrFatal(platform::http::ListenAndServe(address, router));
+  return 0;
+}

@@ -1,0 +1,91 @@
+// Loading one capture's page data: GetCapturesByID for a capture with 20 maps
+// of 32 players each, from a SQLite file in a temporary directory, and the
+// score table built from it.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "models/persistence.h"
+
+namespace {
+
+using models::Capture;
+using models::MapScore;
+using models::Score;
+using platform::TimePoint;
+
+constexpr int kMaps = 20;
+constexpr int kPlayers = 32;
+
+class StoreFixture {
+ public:
+  StoreFixture() {
+    std::string dir =
+        (std::filesystem::temp_directory_path() / "scorekeeper-bench-XXXXXX").string();
+    if (mkdtemp(dir.data()) == nullptr) std::abort();
+    dir_ = dir;
+    store_ = models::NewSQLitePersistence((dir_ / "local.db").string()).value();
+
+    Capture capture{.Host = "127.0.0.1",
+                    .Port = "28960",
+                    .Name = "bench",
+                    .Active = true,
+                    .Start = TimePoint::Now()};
+    if (!store_->CreateCapture(capture)) std::abort();
+    captureID_ = capture.ID;
+    for (int map = 0; map < kMaps; ++map) {
+      MapScore mapScore{
+          .CaptureID = captureID_,
+          .StartTime = TimePoint::FromUnix(TimePoint::Now().seconds - 1200 * (kMaps - map)),
+          .Map = "mp_map" + std::to_string(map)};
+      if (!store_->CreateMapScore(mapScore)) std::abort();
+      std::vector<Score> scores;
+      for (int player = 0; player < kPlayers; ++player) {
+        scores.push_back({"player" + std::to_string((player + map) % (kPlayers + 8)), mapScore.ID,
+                          player * 3 - 10, 40 + player});
+      }
+      if (!store_->CreateOrUpdateScores(scores)) std::abort();
+    }
+  }
+  ~StoreFixture() { std::filesystem::remove_all(dir_); }
+
+  models::Persistence& store() { return *store_; }
+  int64_t captureID() const { return captureID_; }
+
+ private:
+  std::filesystem::path dir_;
+  std::shared_ptr<models::Persistence> store_;
+  int64_t captureID_ = 0;
+};
+
+StoreFixture& Fixture() {
+  static StoreFixture fixture;
+  return fixture;
+}
+
+void BM_GetCapturesByID(benchmark::State& state) {
+  StoreFixture& fixture = Fixture();
+  for (auto _ : state) {
+    auto capture = fixture.store().GetCapturesByID(fixture.captureID());
+    if (!capture) state.SkipWithError(capture.error().message().c_str());
+    benchmark::DoNotOptimize(capture);
+  }
+}
+BENCHMARK(BM_GetCapturesByID)->Unit(benchmark::kMicrosecond);
+
+void BM_BuildTable(benchmark::State& state) {
+  StoreFixture& fixture = Fixture();
+  Capture capture = fixture.store().GetCapturesByID(fixture.captureID()).value();
+  for (auto _ : state) {
+    models::ResultTable table = capture.MapScores.BuildTable();
+    benchmark::DoNotOptimize(table);
+  }
+}
+BENCHMARK(BM_BuildTable)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

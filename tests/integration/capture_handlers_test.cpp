@@ -596,6 +596,8 @@ TEST_F(CaptureHandlersTest, BodyOverTenMebibytesCountsAsEmpty) {
 TEST_F(CaptureHandlersTest, CaptureShowsAsACardAndItsPageFillsAfterTheFirstScan) {
   StandInOptions options;
   options.match.players = 11;  // up to K"Bar
+  // Given, so that the test knows the match the stand-in plays.
+  options.match.start = std::chrono::floor<std::chrono::seconds>(gameserver_standin::Clock::now());
   auto game = StandIn::Start(options);
   ASSERT_TRUE(game) << game.error().message();
   const std::string name = "O'Neil <A&B>";

@@ -105,7 +105,8 @@ std::string FieldValue(std::string_view page, std::string_view field) {
   return Between(FieldMarkup(page, field), "value=\"", "\"").value_or("(no field)");
 }
 
-// Every handler error line says what failed and on which path.
+// Expects `lines` to be one handler error line whose err holds `err` and
+// whose path is `path` (as logged, quoted when it must be).
 void ExpectOneHandlerError(const std::vector<std::string>& lines, std::string_view err,
                            std::string_view path) {
   ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);

@@ -34,7 +34,7 @@ Result<int64_t> ParseCaptureID(std::string_view text) {
   };
   // from_chars takes a '-' but no '+'; the digits after the sign are checked here.
   std::string_view number = text.starts_with('+') ? text.substr(1) : text;
-  std::string_view digits = number.starts_with('-') ? number.substr(1) : number;
+  std::string_view digits = text.starts_with('-') ? number.substr(1) : number;
   if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
     return fail("invalid syntax");
   }

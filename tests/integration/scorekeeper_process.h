@@ -28,8 +28,8 @@
 
 namespace integration {
 
-using test_support::RawHttpClient;
-using test_support::RawResponse;
+using testing_support::RawHttpClient;
+using testing_support::RawResponse;
 using testing_support::ChildProcess;
 using testing_support::TempDir;
 

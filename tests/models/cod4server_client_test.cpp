@@ -9,7 +9,7 @@
 #include <string>
 
 #include "models/cod4server.h"
-#include "tests/support/standin_process.h"
+#include "tests/support/child_process.h"
 #include "tools/gameserver_standin/standin.h"
 
 namespace models {
@@ -196,14 +196,21 @@ TEST(CoD4ServerClientTest, FailsToConnectToMalformedAddresses) {
 }
 
 TEST(GameserverStandinTest, AnswersUntilTerminated) {
-  auto process = support::StandinProcess::Start({"--port", "0", "--players", "3"});
-  ASSERT_TRUE(process.has_value());
-  EXPECT_EQ(process->host(), "127.0.0.1");
-  const auto status = Client(process->host(), process->port()).GetServerStatus();
+  testing_support::ChildProcess process(
+      {.program = GAMESERVER_STANDIN_BINARY, .args = {"--port", "0", "--players", "3"}});
+  ASSERT_TRUE(process.WaitForStdout("\n", std::chrono::seconds(10)));
+  // The first line reads "listening on HOST:PORT".
+  const std::string line = process.Stdout().substr(0, process.Stdout().find('\n'));
+  constexpr std::string_view kPrefix = "listening on ";
+  ASSERT_TRUE(line.starts_with(kPrefix)) << line;
+  const size_t colon = line.rfind(':');
+  const std::string host = line.substr(kPrefix.size(), colon - kPrefix.size());
+  EXPECT_EQ(host, "127.0.0.1");
+  const auto status = Client(host, line.substr(colon + 1)).GetServerStatus();
   ASSERT_TRUE(status.has_value()) << status.error().message();
   EXPECT_EQ(status->Score.size(), 3u);
   EXPECT_THAT(status->serverData.at("sv_hostname"), HasSubstr("<span style="));
-  EXPECT_EQ(process->Terminate(), 0);
+  EXPECT_EQ(process.Terminate(), 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -60,7 +61,9 @@ ChildProcess::ChildProcess(const Options& options) {
                                    0644);
   posix_spawn_file_actions_addopen(&actions, 2, stderr_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0644);
-  posix_spawn_file_actions_addchdir_np(&actions, options.working_dir.c_str());
+  if (!options.working_dir.empty()) {
+    posix_spawn_file_actions_addchdir_np(&actions, options.working_dir.c_str());
+  }
 
   std::vector<std::string> args = {options.program};
   args.insert(args.end(), options.args.begin(), options.args.end());
@@ -100,9 +103,18 @@ std::optional<int> ChildProcess::WaitForExit(std::chrono::milliseconds limit) {
   return exit_status_;
 }
 
+bool ChildProcess::WaitForStdout(const std::string& text, std::chrono::milliseconds limit) {
+  return WaitForText(stdout_path_, text, limit);
+}
+
 bool ChildProcess::WaitForStderr(const std::string& text, std::chrono::milliseconds limit) {
+  return WaitForText(stderr_path_, text, limit);
+}
+
+bool ChildProcess::WaitForText(const std::filesystem::path& output, const std::string& text,
+                               std::chrono::milliseconds limit) const {
   auto deadline = std::chrono::steady_clock::now() + limit;
-  while (Stderr().find(text) == std::string::npos) {
+  while (ReadWhole(output).find(text) == std::string::npos) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -112,12 +124,21 @@ bool ChildProcess::WaitForStderr(const std::string& text, std::chrono::milliseco
 std::string ChildProcess::Stdout() const { return ReadWhole(stdout_path_); }
 std::string ChildProcess::Stderr() const { return ReadWhole(stderr_path_); }
 
-void ChildProcess::Kill() {
+void ChildProcess::Kill() { Signal(SIGKILL); }
+
+std::optional<int> ChildProcess::Terminate() {
+  Signal(SIGTERM);
+  return exit_status_;
+}
+
+void ChildProcess::Signal(int signal_number) {
   if (pid_ <= 0) return;
-  kill(pid_, SIGKILL);
+  kill(pid_, signal_number);
   int status = 0;
-  waitpid(pid_, &status, 0);
+  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
   pid_ = -1;
+  if (WIFEXITED(status)) exit_status_ = WEXITSTATUS(status);
 }
 
 }  // namespace testing_support

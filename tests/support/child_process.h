@@ -19,7 +19,7 @@ class ChildProcess {
   struct Options {
     std::string program;
     std::vector<std::string> args;
-    std::filesystem::path working_dir;
+    std::filesystem::path working_dir;  // empty: this process's own
     // Variables to set (or, with no value, to remove) on top of this process's
     // environment.
     std::map<std::string, std::optional<std::string>> env;
@@ -34,14 +34,23 @@ class ChildProcess {
   // it still runs (or ended by a signal).
   std::optional<int> WaitForExit(std::chrono::milliseconds limit);
 
-  // Waits up to `limit` until standard error holds `text`; true if it does.
+  // Wait up to `limit` until standard output or standard error holds
+  // `text`; true if it does.
+  bool WaitForStdout(const std::string& text, std::chrono::milliseconds limit);
   bool WaitForStderr(const std::string& text, std::chrono::milliseconds limit);
 
   std::string Stdout() const;
   std::string Stderr() const;
   void Kill();
+  // Sends SIGTERM and waits for the end; the exit status, or none when the
+  // signal ended the process (or it had ended before).
+  std::optional<int> Terminate();
 
  private:
+  bool WaitForText(const std::filesystem::path& output, const std::string& text,
+                   std::chrono::milliseconds limit) const;
+  void Signal(int signal_number);
+
   pid_t pid_ = -1;
   std::optional<int> exit_status_;
   std::filesystem::path stdout_path_;

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <utility>
 
-namespace test_support {
+namespace testing_support {
 namespace {
 
 using platform::Error;
@@ -160,4 +160,4 @@ void RawHttpClient::Close(bool reset) {
   fd_ = -1;
 }
 
-}  // namespace test_support
+}  // namespace testing_support

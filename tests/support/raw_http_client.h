@@ -7,7 +7,7 @@
 #include "platform/error.h"
 #include "platform/http/headers.h"
 
-namespace test_support {
+namespace testing_support {
 
 // One response as it came over the wire.
 struct RawResponse {
@@ -56,4 +56,4 @@ class RawHttpClient {
   std::string buffered_;
 };
 
-}  // namespace test_support
+}  // namespace testing_support

@@ -22,8 +22,8 @@
 namespace platform::http {
 namespace {
 
-using test_support::RawHttpClient;
-using test_support::RawResponse;
+using testing_support::RawHttpClient;
+using testing_support::RawResponse;
 
 constexpr size_t kBodyLimit = 10 * 1024 * 1024;
 constexpr auto kPatience = std::chrono::seconds(10);

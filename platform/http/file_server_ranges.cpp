@@ -29,13 +29,13 @@ std::optional<uint64_t> ParseDigits(std::string_view text) {
   return value;
 }
 
-// One range spec, "first-last", "first-" or "-suffix". None when it is
+// One range, "first-last", "first-" or "-suffix". None when it is
 // malformed; a range of length 0 when it lies wholly past the end.
-std::optional<ByteRange> ParseRangeSpec(std::string_view spec, uint64_t size) {
-  size_t dash = spec.find('-');
+std::optional<ByteRange> ParseOneRange(std::string_view range_text, uint64_t size) {
+  size_t dash = range_text.find('-');
   if (dash == std::string_view::npos) return std::nullopt;
-  std::string_view first_text = spec.substr(0, dash);
-  std::string_view last_text = spec.substr(dash + 1);
+  std::string_view first_text = range_text.substr(0, dash);
+  std::string_view last_text = range_text.substr(dash + 1);
 
   if (first_text.empty()) {
     std::optional<uint64_t> suffix = ParseDigits(last_text);
@@ -66,16 +66,16 @@ RangeSelection SelectByteRanges(std::string_view range_header, uint64_t size) {
   }
 
   RangeSelection selection{RangeSelection::Kind::kUnsatisfiable, {}};
-  bool any_spec = false;
+  bool any_range = false;
   uint64_t total = 0;
   std::string_view rest = range_header.substr(kUnit.size());
   while (true) {
     size_t comma = rest.find(',');
-    std::string_view spec = TrimWhitespace(rest.substr(0, comma));
-    if (!spec.empty()) {
-      std::optional<ByteRange> range = ParseRangeSpec(spec, size);
+    std::string_view range_text = TrimWhitespace(rest.substr(0, comma));
+    if (!range_text.empty()) {
+      std::optional<ByteRange> range = ParseOneRange(range_text, size);
       if (!range) return whole;
-      any_spec = true;
+      any_range = true;
       if (range->length > 0) {
         total += range->length;
         if (total > size) return whole;
@@ -85,7 +85,7 @@ RangeSelection SelectByteRanges(std::string_view range_header, uint64_t size) {
     if (comma == std::string_view::npos) break;
     rest.remove_prefix(comma + 1);
   }
-  if (!any_spec) return whole;
+  if (!any_range) return whole;
   if (!selection.parts.empty()) selection.kind = RangeSelection::Kind::kParts;
   return selection;
 }

@@ -16,6 +16,7 @@ namespace services {
 // every player's score and ping on the current map score.
 class Scanner {
  public:
+  // `interval` must be positive.
   Scanner(std::shared_ptr<models::Persistence> p, std::chrono::nanoseconds interval,
           std::shared_ptr<platform::StopSignal> done)
       : p(std::move(p)), done(std::move(done)), interval(interval) {}

@@ -1,0 +1,146 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "services/capture.h"
+#include "tests/services/delegating_store.h"
+#include "tests/support/temp_dir.h"
+#include "tools/gameserver_standin/match.h"
+#include "tools/gameserver_standin/standin.h"
+
+namespace services {
+namespace {
+
+using namespace std::chrono_literals;
+using gameserver_standin::Behaviour;
+using gameserver_standin::StandIn;
+using models::Capture;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::NiceMock;
+
+class CaptureServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto store = models::NewSQLitePersistence((dir_.path() / "local.db").string());
+    ASSERT_TRUE(store.has_value()) << store.error().message();
+    store_ = *store;
+    service_ = NewCaptureService(store_);
+  }
+
+  void Add(std::string name, bool active) {
+    Capture capture{
+        .Host = "127.0.0.1", .Port = "28960", .Name = std::move(name), .Active = active};
+    auto created = service_->CreateCapture(capture);
+    ASSERT_TRUE(created.has_value()) << created.error().message();
+  }
+
+  std::vector<std::string> ActiveNames() {
+    auto active = service_->GetActiveCapures();
+    EXPECT_TRUE(active.has_value()) << active.error().message();
+    std::vector<std::string> names;
+    for (const Capture& capture : active.value_or(std::vector<Capture>{})) {
+      names.push_back(capture.Name);
+    }
+    return names;
+  }
+
+  static std::unique_ptr<StandIn> StartServer(gameserver_standin::StandInOptions options) {
+    auto server = StandIn::Start(std::move(options));
+    if (!server) ADD_FAILURE() << server.error().message();
+    return server ? std::move(*server) : nullptr;
+  }
+
+  testing_support::TempDir dir_;
+  std::shared_ptr<models::Persistence> store_;
+  std::shared_ptr<CaptureService> service_;
+};
+
+TEST_F(CaptureServiceTest, ActiveCapturesKeepTheStoresOrder) {
+  EXPECT_THAT(ActiveNames(), IsEmpty());
+  Add("first", false);
+  EXPECT_THAT(ActiveNames(), IsEmpty());
+  Add("second", true);
+  Add("third", false);
+  Add("fourth", true);
+  EXPECT_THAT(ActiveNames(), ElementsAre("second", "fourth"));
+}
+
+TEST_F(CaptureServiceTest, ActiveCapturesHandBackTheStoresError) {
+  auto store = std::make_shared<NiceMock<DelegatingStore>>(store_);
+  ON_CALL(*store, GetCaptures).WillByDefault([]() -> platform::Result<std::vector<Capture>> {
+    return platform::Fail(platform::Error::Other("database is locked"));
+  });
+  auto active = NewCaptureService(store)->GetActiveCapures();
+  ASSERT_FALSE(active.has_value());
+  EXPECT_EQ(active.error().message(), "database is locked");
+}
+
+TEST_F(CaptureServiceTest, CreatedCaptureIsFoundByItsIdUntilDeleted) {
+  Capture capture{.Host = "127.0.0.1", .Port = "28960", .Name = "pub", .Active = true};
+  ASSERT_TRUE(service_->CreateCapture(capture).has_value());
+  ASSERT_NE(capture.ID, 0);
+
+  auto found = service_->GetCaptureById(capture.ID);
+  ASSERT_TRUE(found.has_value()) << found.error().message();
+  EXPECT_EQ(found->Name, "pub");
+
+  ASSERT_TRUE(service_->DeleteCapture(capture.ID).has_value());
+  auto gone = service_->GetCaptureById(capture.ID);
+  ASSERT_FALSE(gone.has_value());
+  EXPECT_TRUE(gone.error().IsNotFound());
+  // Deleting again is not an error.
+  EXPECT_TRUE(service_->DeleteCapture(capture.ID).has_value());
+}
+
+TEST_F(CaptureServiceTest, ServerStatusOfAnEmptyHostOrPortSendsNothing) {
+  std::unique_ptr<StandIn> server = StartServer({.behaviour = Behaviour::kMatch});
+  ASSERT_NE(server, nullptr);
+  const Capture captures[] = {
+      {.Host = "", .Port = std::to_string(server->port())},
+      {.Host = "127.0.0.1", .Port = ""},
+  };
+  for (const Capture& capture : captures) {
+    auto status = service_->GetServerStatus(capture);
+    ASSERT_FALSE(status.has_value()) << capture.Host << ":" << capture.Port;
+    EXPECT_EQ(status.error().message(), "server or port is empty");
+  }
+  EXPECT_EQ(server->requests(), 0);
+}
+
+TEST_F(CaptureServiceTest, ServerStatusIsTheParsedReply) {
+  const auto map_start = std::chrono::sys_days{std::chrono::year{2024} / 7 / 15} + 12h;
+  std::unique_ptr<StandIn> server =
+      StartServer({.behaviour = Behaviour::kCustom,
+                   .custom_reply = gameserver_standin::StatusReply(
+                       {.map = "mp_strike",
+                        .map_start = map_start,
+                        .players = {{"alice", 12, 48}, {"bob", 3, 999}}})});
+  ASSERT_NE(server, nullptr);
+
+  const auto start = std::chrono::steady_clock::now();
+  auto status =
+      service_->GetServerStatus({.Host = server->host(), .Port = std::to_string(server->port())});
+  ASSERT_TRUE(status.has_value()) << status.error().message();
+  // The query collects answers until its one-second deadline.
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 900ms);
+  EXPECT_EQ(status->MapName, "mp_strike");
+  EXPECT_EQ(status->MapStartTime, platform::TimePoint::FromSys(map_start));
+  EXPECT_EQ(status->Score, (std::vector<models::Score>{{.Name = "alice", .Points = 12, .Ping = 48},
+                                                       {.Name = "bob", .Points = 3, .Ping = 999}}));
+}
+
+TEST_F(CaptureServiceTest, ServerStatusHandsBackTheQueryError) {
+  std::unique_ptr<StandIn> server = StartServer({.behaviour = Behaviour::kSilent});
+  ASSERT_NE(server, nullptr);
+  auto status =
+      service_->GetServerStatus({.Host = server->host(), .Port = std::to_string(server->port())});
+  ASSERT_FALSE(status.has_value());
+  EXPECT_EQ(status.error().message(), "no data received from server: i/o timeout");
+}
+
+}  // namespace
+}  // namespace services

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <gmock/gmock.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "models/persistence.h"
+
+namespace services {
+
+// A store that hands every operation to a real store, so that a test can make
+// one operation fail (ON_CALL(store, Op).WillByDefault(...)) and keep the rest
+// real. Use it as NiceMock<DelegatingStore>.
+class DelegatingStore : public models::Persistence {
+ public:
+  explicit DelegatingStore(std::shared_ptr<models::Persistence> real) : real_(std::move(real)) {
+    using models::Capture;
+    using models::MapScore;
+    using models::Score;
+    ON_CALL(*this, CreateCapture).WillByDefault([this](Capture& c) {
+      return real_->CreateCapture(c);
+    });
+    ON_CALL(*this, CreateMapScore).WillByDefault([this](MapScore& m) {
+      return real_->CreateMapScore(m);
+    });
+    ON_CALL(*this, CreateOrUpdateScores).WillByDefault([this](const std::vector<Score>& s) {
+      return real_->CreateOrUpdateScores(s);
+    });
+    ON_CALL(*this, DeleteCapture).WillByDefault([this](int64_t id) {
+      return real_->DeleteCapture(id);
+    });
+    ON_CALL(*this, GetCaptures).WillByDefault([this] { return real_->GetCaptures(); });
+    ON_CALL(*this, GetCapturesByID).WillByDefault([this](int64_t id) {
+      return real_->GetCapturesByID(id);
+    });
+    ON_CALL(*this, GetRecentMapScore).WillByDefault([this](int64_t captureID) {
+      return real_->GetRecentMapScore(captureID);
+    });
+  }
+
+  MOCK_METHOD(platform::Result<>, CreateCapture, (models::Capture&), (override));
+  MOCK_METHOD(platform::Result<>, CreateMapScore, (models::MapScore&), (override));
+  MOCK_METHOD(platform::Result<>, CreateOrUpdateScores, (const std::vector<models::Score>&),
+              (override));
+  MOCK_METHOD(platform::Result<>, DeleteCapture, (int64_t), (override));
+  MOCK_METHOD(platform::Result<std::vector<models::Capture>>, GetCaptures, (), (override));
+  MOCK_METHOD(platform::Result<models::Capture>, GetCapturesByID, (int64_t), (override));
+  MOCK_METHOD(platform::Result<std::optional<models::MapScore>>, GetRecentMapScore, (int64_t),
+              (override));
+
+ private:
+  std::shared_ptr<models::Persistence> real_;
+};
+
+}  // namespace services

@@ -57,9 +57,9 @@ inline std::unexpected<Error> Fail(Error error) { return std::unexpected(std::mo
 
 // TRY(expr) evaluates a Result; on failure it returns the error from the
 // enclosing function, otherwise it yields the value (nothing for Result<>).
-#define TRY(expr)                                                           \
-  ({                                                                        \
-    auto&& try_result_ = (expr);                                            \
+#define TRY(expr)                                                              \
+  ({                                                                           \
+    auto&& try_result_ = (expr);                                               \
     if (!try_result_) return ::platform::Fail(std::move(try_result_).error()); \
-    std::move(try_result_).value();                                         \
+    std::move(try_result_).value();                                            \
   })

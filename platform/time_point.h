@@ -35,8 +35,8 @@ struct TimePoint {
 
   // now - other in nanoseconds, clamped to the signed 64-bit range.
   int64_t NanosSince(const TimePoint& other) const {
-    __int128 diff = static_cast<__int128>(seconds - other.seconds) * 1'000'000'000 +
-                    (nanos - other.nanos);
+    __int128 diff =
+        static_cast<__int128>(seconds - other.seconds) * 1'000'000'000 + (nanos - other.nanos);
     if (diff > INT64_MAX) return INT64_MAX;
     if (diff < INT64_MIN) return INT64_MIN;
     return static_cast<int64_t>(diff);

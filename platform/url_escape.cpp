@@ -26,8 +26,8 @@ Result<std::string> Unescape(std::string_view escaped, bool plus_is_space) {
       int hi = i + 1 < escaped.size() ? HexValue(escaped[i + 1]) : -1;
       int lo = i + 2 < escaped.size() ? HexValue(escaped[i + 2]) : -1;
       if (hi < 0 || lo < 0) {
-        return Fail(Error::InvalidInput(
-            fmt::format("invalid URL escape \"{}\"", escaped.substr(i, 3))));
+        return Fail(
+            Error::InvalidInput(fmt::format("invalid URL escape \"{}\"", escaped.substr(i, 3))));
       }
       out.push_back(static_cast<char>(hi * 16 + lo));
       i += 2;

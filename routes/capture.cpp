@@ -1,8 +1,8 @@
 #include "routes/capture.h"
 
-#include <charconv>
-
 #include <fmt/format.h>
+
+#include <charconv>
 
 #include "platform/form.h"
 #include "routes/routes.h"

@@ -1,10 +1,10 @@
 #include "platform/http/http_date.h"
 
+#include <fmt/format.h>
+
 #include <array>
 #include <chrono>
 #include <cstdio>
-
-#include <fmt/format.h>
 
 namespace platform::http {
 namespace {
@@ -122,8 +122,8 @@ std::string FormatHttpDate(TimePoint t) {
   return fmt::format("{}, {:02} {} {:04} {:02}:{:02}:{:02} GMT", kWeekdays[wd.c_encoding()],
                      static_cast<unsigned>(date.day()),
                      kMonths[static_cast<unsigned>(date.month()) - 1],
-                     static_cast<int>(date.year()), clock.hours().count(),
-                     clock.minutes().count(), clock.seconds().count());
+                     static_cast<int>(date.year()), clock.hours().count(), clock.minutes().count(),
+                     clock.seconds().count());
 }
 
 std::optional<TimePoint> ParseHttpDate(std::string_view text) {

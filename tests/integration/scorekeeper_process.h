@@ -28,9 +28,9 @@
 
 namespace integration {
 
+using testing_support::ChildProcess;
 using testing_support::RawHttpClient;
 using testing_support::RawResponse;
-using testing_support::ChildProcess;
 using testing_support::TempDir;
 
 using EnvironmentChanges = std::map<std::string, std::optional<std::string>>;

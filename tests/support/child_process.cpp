@@ -50,8 +50,8 @@ std::vector<std::string> MergedEnvironment(
 ChildProcess::ChildProcess(const Options& options) {
   static int counter = 0;
   auto logs = std::filesystem::temp_directory_path();
-  std::string stem = "scorekeeper-child-" + std::to_string(getpid()) + "-" +
-                     std::to_string(counter++);
+  std::string stem =
+      "scorekeeper-child-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
   stdout_path_ = logs / (stem + ".out");
   stderr_path_ = logs / (stem + ".err");
 

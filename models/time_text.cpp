@@ -77,7 +77,7 @@ std::optional<TimePoint> Parse(std::string_view text) {
 
 }  // namespace
 
-std::string TimeText(TimePoint t) {
+Result<std::string> TimeText(TimePoint t) {
   int64_t days = t.seconds / kSecondsPerDay;
   int64_t secondOfDay = t.seconds % kSecondsPerDay;
   if (secondOfDay < 0) {
@@ -86,6 +86,9 @@ std::string TimeText(TimePoint t) {
   }
   std::chrono::year_month_day date{
       std::chrono::sys_days(std::chrono::days(static_cast<std::chrono::days::rep>(days)))};
+  if (int year = static_cast<int>(date.year()); year < 0 || year > 9999) {
+    return platform::Fail(Error::Other(fmt::format("time out of range: year {}", year)));
+  }
   std::string text =
       fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", static_cast<int>(date.year()),
                   static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),

@@ -49,6 +49,22 @@ TEST(TimeTextTest, WritesUtcCuttingTheFractionToMicroseconds) {
   }
 }
 
+TEST(TimeTextTest, RefusesYearsThatFourDigitsCannotHold) {
+  EXPECT_EQ(TimeText(At(year(0) / January / 1, seconds(0))), "0000-01-01 00:00:00+00:00");
+  const struct {
+    TimePoint t;
+    std::string message;
+  } cases[] = {
+      {At(year(10000) / January / 1, seconds(0)), "time out of range: year 10000"},
+      {At(year(-1) / December / 31, hours(23)), "time out of range: year -1"},
+  };
+  for (const auto& c : cases) {
+    auto text = TimeText(c.t);
+    ASSERT_FALSE(text.has_value()) << c.message;
+    EXPECT_EQ(text.error().message(), c.message);
+  }
+}
+
 TEST(TimeTextTest, ReadsTheCurrentTimestampFormAsUtc) {
   EXPECT_EQ(ParseTimeText("2024-06-03 21:54:45"), At(kDay, kTime));
   EXPECT_EQ(ParseTimeText("2024-06-03 21:54:45.123456789+00:00"), At(kDay, kTime, 123'456'789));

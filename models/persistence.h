@@ -24,10 +24,12 @@ class Persistence {
 
   // Stores a new capture (ID 0) and writes the new id into capture.ID; a zero
   // Start is left to the database's default and read back. A name that another
-  // capture has already fails with a kNameTaken error and stores nothing.
+  // capture has already fails with a kNameTaken error and stores nothing, and
+  // so does a Start whose UTC year lies outside 0 to 9999 (kOther).
   virtual Result<> CreateCapture(Capture& capture) = 0;
 
-  // Stores a new map score (ID 0) and writes the new id into mapScore.ID.
+  // Stores a new map score (ID 0) and writes the new id into mapScore.ID. A
+  // StartTime whose UTC year lies outside 0 to 9999 fails and stores nothing.
   virtual Result<> CreateMapScore(MapScore& mapScore) = 0;
 
   // Inserts each score, or updates score and ping of the row that has the same

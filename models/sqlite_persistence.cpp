@@ -159,13 +159,14 @@ Result<> SQLitePersistence::CreateTables() {
 Result<> SQLitePersistence::CreateCapture(Capture& capture) {
   int64_t id = capture.ID;
   TimePoint start = capture.Start;
+  const std::string startText = TRY(TimeText(capture.Start));
   const InsertColumn columns[] = {
       IdColumn(id),
       {"host", TextValue(capture.Host)},
       {"port", TextValue(capture.Port)},
       {"name", TextValue(capture.Name)},
       {"active", int64_t{capture.Active ? 1 : 0}},
-      {"start", TimeText(capture.Start), capture.Start.IsZero(),
+      {"start", startText, capture.Start.IsZero(),
        [&](const Statement& row, int column) -> Result<> {
          start = TRY(ParseTimeText(row.Text(column)));
          return {};
@@ -186,10 +187,11 @@ Result<> SQLitePersistence::CreateCapture(Capture& capture) {
 
 Result<> SQLitePersistence::CreateMapScore(MapScore& mapScore) {
   int64_t id = mapScore.ID;
+  const std::string startTimeText = TRY(TimeText(mapScore.StartTime));
   const InsertColumn columns[] = {
       IdColumn(id),
       {"capture_id", mapScore.CaptureID},
-      {"start_time", TimeText(mapScore.StartTime)},
+      {"start_time", startTimeText},
       {"map", TextValue(mapScore.Map)},
   };
   auto connection = TRY(db_.Acquire());

@@ -14,6 +14,9 @@ using platform::Result;
 using platform::TimePoint;
 
 constexpr int64_t kSecondsPerDay = 86400;
+// The years that four digits hold: from 0000-01-01 up to 10000-01-01 UTC.
+constexpr int64_t kYear0Seconds = -62'167'219'200;
+constexpr int64_t kYear10000Seconds = 253'402'300'800;
 constexpr std::string_view kUtcSuffix = "+00:00";
 
 // Reads the `count` decimal digits at the front of `text` and drops them.
@@ -77,7 +80,11 @@ std::optional<TimePoint> Parse(std::string_view text) {
 
 }  // namespace
 
-std::string TimeText(TimePoint t) {
+Result<std::string> TimeText(TimePoint t) {
+  if (t.seconds < kYear0Seconds || t.seconds >= kYear10000Seconds) {
+    return platform::Fail(Error::Other(fmt::format(
+        "time out of range: {} s since 1970 lies outside the years 0000 to 9999", t.seconds)));
+  }
   int64_t days = t.seconds / kSecondsPerDay;
   int64_t secondOfDay = t.seconds % kSecondsPerDay;
   if (secondOfDay < 0) {

@@ -12,7 +12,10 @@ namespace models {
 // "YYYY-MM-DD HH:MM:SS.ffffff+00:00", the fraction cut (not rounded) to
 // microseconds with its trailing zeros removed, and left out with its point
 // when it is zero: "2024-06-03 21:54:45.12+00:00", "0001-01-01 00:00:00+00:00".
-std::string TimeText(platform::TimePoint t);
+// Fails with "time out of range: ..." when the UTC year lies outside 0 to
+// 9999: four digits cannot hold it, and its text would neither read back nor
+// sort among the others.
+platform::Result<std::string> TimeText(platform::TimePoint t);
 
 // Reads a stored time text: the form of TimeText (with up to nine fraction
 // digits), or the database's current_timestamp form "YYYY-MM-DD HH:MM:SS",

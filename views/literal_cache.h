@@ -26,7 +26,8 @@ namespace views {
 // time has advanced. A failed read leaves the entry as it was; entries are
 // never removed. One lock guards the whole cache, file reads included.
 //
-// Every error text begins with "views: ".
+// Every error text begins with "views: ", except the "invalid syntax" of a
+// malformed line.
 class LiteralCache {
  public:
   using Clock = std::function<platform::TimePoint()>;

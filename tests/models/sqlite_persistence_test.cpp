@@ -212,6 +212,26 @@ TEST_F(SQLitePersistenceTest, StoresValuesInTheirForms) {
   EXPECT_TRUE(zero.ScoreList.empty() && zoned.ScoreList.empty());
 }
 
+// A game server's clock can report any year; one the time form cannot write
+// as four digits would be stored as a text that no later read accepts.
+TEST_F(SQLitePersistenceTest, ATimeOutsideTheYearsOfTheTimeFormIsRefused) {
+  Capture capture = Stored(NewCapture("c"));
+  MapScore kept = Stored(capture.ID, "mp_crash");
+  const TimePoint year10000 = TimePoint::FromUnix(253'402'300'800);   // 10000-01-01 UTC
+  const TimePoint yearMinus1 = TimePoint::FromUnix(-62'198'755'200);  // -0001-01-01 UTC
+  for (TimePoint t : {year10000, yearMinus1}) {
+    MapScore mapScore{.CaptureID = capture.ID, .StartTime = t, .Map = "mp_far"};
+    auto created = store_->CreateMapScore(mapScore);
+    ASSERT_FALSE(created.has_value()) << t.seconds;
+    EXPECT_EQ(mapScore.ID, 0);
+    Capture far = NewCapture("far", t);
+    EXPECT_FALSE(store_->CreateCapture(far).has_value()) << t.seconds;
+  }
+  EXPECT_EQ(scratch_.Value("SELECT count(*) FROM map_scores"), "1");
+  EXPECT_EQ(scratch_.Value("SELECT count(*) FROM captures"), "1");
+  EXPECT_EQ(store_->GetRecentMapScore(capture.ID), kept);
+}
+
 TEST_F(SQLitePersistenceTest, GetCapturesByIDLoadsOneCaptureWithItsOwnMapsAndScores) {
   Capture capture = Stored(NewCapture("mine"));
   Capture other = Stored(NewCapture("other"));

@@ -1,5 +1,6 @@
 #include "models/time_text.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -46,6 +47,22 @@ TEST(TimeTextTest, WritesUtcCuttingTheFractionToMicroseconds) {
     auto back = ParseTimeText(c.text);
     ASSERT_TRUE(back.has_value()) << c.text;
     EXPECT_EQ(*back, TimePoint::FromUnix(c.t.seconds, c.t.nanos / 1000 * 1000)) << c.text;
+  }
+}
+
+TEST(TimeTextTest, RefusesYearsThatFourDigitsCannotHold) {
+  EXPECT_EQ(TimeText(At(year(0) / January / 1, seconds(0))), "0000-01-01 00:00:00+00:00");
+  EXPECT_EQ(
+      TimeText(At(year(9999) / December / 31, hours(23) + minutes(59) + seconds(59), 999'999'999)),
+      "9999-12-31 23:59:59.999999+00:00");
+  for (TimePoint t : {At(year(10000) / January / 1, seconds(0)),
+                      At(year(-1) / December / 31, hours(23) + minutes(59) + seconds(59)),
+                      TimePoint{INT64_MAX, 0}, TimePoint{INT64_MIN, 0}}) {
+    auto text = TimeText(t);
+    ASSERT_FALSE(text.has_value()) << t.seconds;
+    EXPECT_EQ(text.error().message(),
+              fmt::format("time out of range: {} s since 1970 lies outside the years 0000 to 9999",
+                          t.seconds));
   }
 }
 

@@ -8,7 +8,7 @@
 namespace platform::http {
 namespace {
 
-struct RouteSpec {
+struct RouteEntry {
   std::string_view method;  // "*" registers the pattern under every method
   std::string_view pattern;
   std::string_view label;
@@ -16,9 +16,9 @@ struct RouteSpec {
 
 // Each handler answers with its label and the parameters it received, as in
 // "capture captureID=7".
-Router BuildRouter(const std::vector<RouteSpec>& routes) {
+Router BuildRouter(const std::vector<RouteEntry>& routes) {
   Router router;
-  for (const RouteSpec& route : routes) {
+  for (const RouteEntry& route : routes) {
     Handler handler = [label = std::string(route.label)](ResponseWriter& w, Request& req) {
       std::string text = label;
       for (const auto& [name, value] : req.params) text += " " + name + "=" + value;
@@ -44,22 +44,22 @@ ResponseWriter Serve(const Router& router, std::string_view method, std::string_
 
 TEST(RouterTest, PrefersLiteralThenParameterThenCatchAllInAnyOrder) {
   struct Case {
-    std::vector<RouteSpec> routes;
+    std::vector<RouteEntry> routes;
     std::string_view path;
     std::string_view want;
   };
-  const std::vector<RouteSpec> captures = {
+  const std::vector<RouteEntry> captures = {
       {"GET", "/captures/new", "literal"},
       {"GET", "/captures/{captureID}", "capture"},
       {"GET", "/*", "all"},
   };
-  const std::vector<RouteSpec> home = {{"GET", "/", "home"}, {"GET", "/*", "all"}};
-  const std::vector<RouteSpec> deeper = {
+  const std::vector<RouteEntry> home = {{"GET", "/", "home"}, {"GET", "/*", "all"}};
+  const std::vector<RouteEntry> deeper = {
       {"GET", "/a/b/c", "abc"},
       {"GET", "/a/{x}/d", "xd"},
       {"GET", "/a/*", "a-all"},
   };
-  const std::vector<RouteSpec> literal_with_catch_all = {
+  const std::vector<RouteEntry> literal_with_catch_all = {
       {"GET", "/a/b/*", "ab-all"},
       {"GET", "/a/{x}/c", "xc"},
   };
@@ -89,7 +89,7 @@ TEST(RouterTest, PrefersLiteralThenParameterThenCatchAllInAnyOrder) {
       {literal_with_catch_all, "/a/b", "404 page not found\n"},
   };
   for (const auto& c : cases) {
-    std::vector<RouteSpec> reversed(c.routes.rbegin(), c.routes.rend());
+    std::vector<RouteEntry> reversed(c.routes.rbegin(), c.routes.rend());
     for (const auto& routes : {c.routes, reversed}) {
       ResponseWriter w = Serve(BuildRouter(routes), "GET", c.path);
       EXPECT_EQ(w.body(), c.want) << c.path << " with " << routes.front().pattern << " first";

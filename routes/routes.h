@@ -49,6 +49,7 @@ class Server {
   std::shared_ptr<services::CaptureService> cs;
 };
 
+// The handlers over `cs`, the one service every request reaches the store through.
 std::shared_ptr<Server> NewServer(std::shared_ptr<services::CaptureService> cs);
 
 // Binds a handler method to the server, for Make.

@@ -42,6 +42,7 @@ class CaptureService {
   std::shared_ptr<models::Persistence> p;
 };
 
+// The service over the store `persistence`, shared by every request.
 std::shared_ptr<CaptureService> NewCaptureService(std::shared_ptr<models::Persistence> persistence);
 
 }  // namespace services

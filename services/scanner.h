@@ -42,6 +42,8 @@ class Scanner {
   std::chrono::nanoseconds interval;
 };
 
+// A scanner over the store `p` that scans every `interval` (positive) until
+// `done` is raised. Run its Scan() on a thread of its own.
 std::unique_ptr<Scanner> NewScanner(std::shared_ptr<models::Persistence> p,
                                     std::chrono::nanoseconds interval,
                                     std::shared_ptr<platform::StopSignal> done);

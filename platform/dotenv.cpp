@@ -141,7 +141,7 @@ class Parser {
         Error::Other(fmt::format("unexpected end of file in variable name near {}", Quote(rest))));
   }
 
-  Result<std::string> ReadValue(std::string_view& rest) const {
+  Result<std::string> ReadValue(std::string_view& rest) {
     if (!rest.empty() && (rest.front() == '"' || rest.front() == '\'')) return ReadQuoted(rest);
 
     const size_t end_of_line = std::min(rest.find('\n'), rest.size());
@@ -159,7 +159,7 @@ class Parser {
 
   // A value from its opening quote to the next same quote that does not
   // follow a backslash, across lines.
-  Result<std::string> ReadQuoted(std::string_view& rest) const {
+  Result<std::string> ReadQuoted(std::string_view& rest) {
     const char quote = rest.front();
     for (size_t i = 1; i < rest.size(); ++i) {
       if (rest[i] != quote || rest[i - 1] == '\\') continue;
@@ -173,7 +173,10 @@ class Parser {
   }
 
   // Replaces $NAME and ${NAME} by the value given earlier; "\$" is a '$'.
-  std::string ReplaceReferences(std::string_view text) const {
+  // Fails once the references of the whole text have brought in more than
+  // kMaxDotEnvReferenceBytes, so that values that repeat each other cannot
+  // grow a short file into gigabytes.
+  Result<std::string> ReplaceReferences(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
@@ -195,7 +198,14 @@ class Parser {
         out.push_back(text[i++]);  // a '$' that starts no reference
         continue;
       }
-      out.append(ValueOf(text.substr(name_start, name_end - name_start)));
+      const std::string_view name = text.substr(name_start, name_end - name_start);
+      const std::string_view value = ValueOf(name);
+      reference_bytes_ += value.size();
+      if (reference_bytes_ > kMaxDotEnvReferenceBytes) {
+        return Fail(Error::Other(fmt::format("references expand past {} bytes in all, at ${}",
+                                             kMaxDotEnvReferenceBytes, name)));
+      }
+      out.append(value);
       i = name_end + (braced ? 1 : 0);
     }
     return out;
@@ -218,6 +228,7 @@ class Parser {
   std::string text_;
   EnvVars vars_;
   std::unordered_map<std::string, size_t> index_;  // name -> position in vars_
+  size_t reference_bytes_ = 0;                     // brought in by references so far
 };
 
 // The system's reason for `error_number` the way our messages write it:

@@ -13,6 +13,9 @@ namespace platform {
 // statement, with the value of its last.
 using EnvVars = std::vector<std::pair<std::string, std::string>>;
 
+// The most that references may bring into the values of one text, in all.
+inline constexpr size_t kMaxDotEnvReferenceBytes = 1 << 20;
+
 // Parses the text of a .env file. CRLF counts as LF. Statements are
 //   [export ]NAME=value   or   [export ]NAME: value
 // with blank lines and '#' comment lines between them. NAME is made of ASCII
@@ -34,6 +37,8 @@ using EnvVars = std::vector<std::pair<std::string, std::string>>;
 //   empty variable name near "=value\n..."
 //   zero length string                       ("export" and blanks to the end)
 //   unterminated quoted value "text to the end of its line
+//   references expand past 1048576 bytes in all, at $NAME
+//                                            (kMaxDotEnvReferenceBytes)
 // where "near" shows the rest of the text from the start of the name.
 // An empty text, or one of only comments, is not an error.
 Result<EnvVars> ParseDotEnv(std::string_view content);

@@ -90,6 +90,28 @@ TEST(ParseDotEnvTest, ReportsTheFirstMalformedStatement) {
   }
 }
 
+TEST(ParseDotEnvTest, LimitsWhatReferencesBringInAltogether) {
+  // Each value repeats the one before four times: 14 short lines would ask
+  // for gigabytes.
+  std::string chain = "A0=xxxxxxxxxxxxxxxx\n";
+  for (int i = 1; i <= 14; ++i) {
+    const std::string ref = "${A" + std::to_string(i - 1) + "}";
+    chain += "A" + std::to_string(i) + "=" + ref + ref + ref + ref + "\n";
+  }
+  const auto bomb = ParseDotEnv(chain);
+  ASSERT_FALSE(bomb.has_value());
+  EXPECT_EQ(bomb.error().message(), "references expand past 1048576 bytes in all, at $A7");
+
+  // Literal values are not limited; references may bring in the limit and no more.
+  const std::string big(kMaxDotEnvReferenceBytes, 'x');
+  const auto at_limit = ParseDotEnv("BIG=" + big + big + "\nSIZE='" + big + "'\nCOPY=\"$SIZE\"");
+  ASSERT_TRUE(at_limit.has_value()) << at_limit.error().message();
+  EXPECT_EQ(at_limit->back(), std::make_pair(std::string("COPY"), big));
+  const auto past_limit = ParseDotEnv("SIZE=" + big + "\nCOPY=$SIZE\nONE=1\nMORE=${ONE}");
+  ASSERT_FALSE(past_limit.has_value());
+  EXPECT_EQ(past_limit.error().message(), "references expand past 1048576 bytes in all, at $ONE");
+}
+
 // The message of a failed load, or a note that it succeeded.
 std::string ErrorOf(const Result<>& result) {
   return result ? "(loaded without error)" : result.error().message();

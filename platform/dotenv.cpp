@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "platform/quote.h"
+#include "platform/utf8.h"
 
 namespace platform {
 namespace {
@@ -38,18 +39,10 @@ std::string_view DropTrailing(std::string_view text, Pred pred) {
   return text;
 }
 
-// The character that starts at text[i]: one byte, or a lead byte with the
-// continuation bytes after it, so that an error shows "é" rather than half
-// of it.
+// The character that starts at text[i], so that an error shows "é" rather
+// than half of it; an invalid byte stands alone.
 std::string_view CharacterAt(std::string_view text, size_t i) {
-  size_t length = 1;
-  if (static_cast<unsigned char>(text[i]) >= 0xC0) {
-    while (length < 4 && i + length < text.size() &&
-           (static_cast<unsigned char>(text[i + length]) & 0xC0) == 0x80) {
-      ++length;
-    }
-  }
-  return text.substr(i, length);
+  return text.substr(i, DecodeUtf8(text.substr(i)).length);
 }
 
 // The body of a double-quoted value with its backslash escapes resolved.

@@ -1,8 +1,6 @@
 #include "platform/dotenv.h"
 
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,6 +8,7 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "platform/file.h"
 #include "platform/quote.h"
 #include "platform/utf8.h"
 
@@ -223,23 +222,16 @@ std::string ReasonText(int error_number) {
 }
 
 Result<std::string> ReadWholeFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Fail(Error::Other(fmt::format("open {}: {}", path, ReasonText(errno))));
-  std::string content;
-  char buffer[16 * 1024];
-  while (true) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int error_number = errno;
-      ::close(fd);
-      return Fail(Error::Other(fmt::format("read {}: {}", path, ReasonText(error_number))));
-    }
-    if (got == 0) break;
-    content.append(buffer, static_cast<size_t>(got));
+  auto file = ReadOnlyFile::Open(path);
+  if (!file) {
+    return Fail(Error::Other(fmt::format("open {}: {}", path, ReasonText(file.error().value()))));
   }
-  ::close(fd);
-  return content;
+  auto content = file->ReadAll();
+  if (!content) {
+    return Fail(
+        Error::Other(fmt::format("read {}: {}", path, ReasonText(content.error().value()))));
+  }
+  return std::move(*content);
 }
 
 }  // namespace

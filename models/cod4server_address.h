@@ -1,21 +1,17 @@
 #pragma once
 
-#include <string>
 #include <string_view>
 
 #include "platform/error.h"
+#include "platform/host_port.h"
 
 namespace models {
 
-struct HostPort {
-  std::string host;  // without the brackets of an IPv6 literal
-  std::string port;
-};
-
-// Splits "host:port", "[host]:port" or "[host%zone]:port" at its last colon.
-// Fails, with an error that names the address, when the port is missing, when
-// a host without brackets holds a colon ("::1:28960": "too many colons in
-// address"), or when brackets are out of place. Host and port may be empty.
-platform::Result<HostPort> SplitHostPort(std::string_view address);
+// Splits a game server's "host:port", "[host]:port" or "[host%zone]:port" as
+// platform::SplitHostPort does; the parts are views into `address`. Fails with
+// "address <address>: <problem>", the problem in the words of
+// platform::HostPortErrorText ("address ::1:28960: too many colons in
+// address"). Host and port may be empty.
+platform::Result<platform::HostPort> SplitServerAddress(std::string_view address);
 
 }  // namespace models

@@ -2,31 +2,22 @@
 
 #include <fmt/format.h>
 
-#include <charconv>
 #include <cstdint>
 
 #include "models/cod4server_whitespace.h"
+#include "platform/parse_int.h"
 
 namespace models {
 namespace {
 
 // A decimal integer with an optional sign.
 platform::Result<int64_t> ParseInteger(std::string_view text) {
-  const auto failure = [&](std::string_view problem) {
-    return platform::Fail(
-        platform::Error::Other(fmt::format("parsing \"{}\" as an integer: {}", text, problem)));
-  };
-  const bool signed_text = text.starts_with('+') || text.starts_with('-');
-  const std::string_view digits = text.substr(signed_text ? 1 : 0);
-  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
-    return failure("invalid syntax");
+  const auto value = platform::ParseInt64(text);
+  if (!value) {
+    return platform::Fail(platform::Error::Other(fmt::format(
+        "parsing \"{}\" as an integer: {}", text, platform::ParseIntErrorText(value.error()))));
   }
-  // from_chars reads a minus sign but no plus sign.
-  const std::string_view number = text.starts_with('+') ? digits : text;
-  int64_t value = 0;
-  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-  if (error == std::errc::result_out_of_range) return failure("value out of range");
-  return value;
+  return *value;
 }
 
 // The text after the first double quote without its trailing double quotes;

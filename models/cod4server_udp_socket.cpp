@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -34,9 +35,9 @@ platform::Result<int> FamilyOf(std::string_view network) {
 platform::Result<UdpSocket> UdpSocket::Dial(std::string_view network, std::string_view address,
                                             Deadline deadline) {
   const int family = TRY(FamilyOf(network));
-  const HostPort host_port = TRY(SplitHostPort(address));
-  const AddressList candidates =
-      TRY(ResolveDatagram(host_port.host, host_port.port, family, deadline));
+  const platform::HostPort host_port = TRY(SplitServerAddress(address));
+  const AddressList candidates = TRY(
+      ResolveDatagram(std::string(host_port.host), std::string(host_port.port), family, deadline));
   int last_errno = 0;
   for (const addrinfo* candidate = candidates.get(); candidate; candidate = candidate->ai_next) {
     const int fd =

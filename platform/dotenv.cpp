@@ -1,8 +1,6 @@
 #include "platform/dotenv.h"
 
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,7 +8,9 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "platform/file.h"
 #include "platform/quote.h"
+#include "platform/utf8.h"
 
 namespace platform {
 namespace {
@@ -38,18 +38,10 @@ std::string_view DropTrailing(std::string_view text, Pred pred) {
   return text;
 }
 
-// The character that starts at text[i]: one byte, or a lead byte with the
-// continuation bytes after it, so that an error shows "é" rather than half
-// of it.
+// The character that starts at text[i], so that an error shows "é" rather
+// than half of it; an invalid byte stands alone.
 std::string_view CharacterAt(std::string_view text, size_t i) {
-  size_t length = 1;
-  if (static_cast<unsigned char>(text[i]) >= 0xC0) {
-    while (length < 4 && i + length < text.size() &&
-           (static_cast<unsigned char>(text[i + length]) & 0xC0) == 0x80) {
-      ++length;
-    }
-  }
-  return text.substr(i, length);
+  return text.substr(i, DecodeUtf8(text.substr(i)).length);
 }
 
 // The body of a double-quoted value with its backslash escapes resolved.
@@ -241,23 +233,16 @@ std::string ReasonText(int error_number) {
 }
 
 Result<std::string> ReadWholeFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Fail(Error::Other(fmt::format("open {}: {}", path, ReasonText(errno))));
-  std::string content;
-  char buffer[16 * 1024];
-  while (true) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int error_number = errno;
-      ::close(fd);
-      return Fail(Error::Other(fmt::format("read {}: {}", path, ReasonText(error_number))));
-    }
-    if (got == 0) break;
-    content.append(buffer, static_cast<size_t>(got));
+  auto file = ReadOnlyFile::Open(path);
+  if (!file) {
+    return Fail(Error::Other(fmt::format("open {}: {}", path, ReasonText(file.error().value()))));
   }
-  ::close(fd);
-  return content;
+  auto content = file->ReadAll();
+  if (!content) {
+    return Fail(
+        Error::Other(fmt::format("read {}: {}", path, ReasonText(content.error().value()))));
+  }
+  return std::move(*content);
 }
 
 }  // namespace

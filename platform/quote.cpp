@@ -6,56 +6,10 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/utf8.h"
+
 namespace platform {
 namespace {
-
-// The character at the front of a text: its code point and the number of bytes
-// it takes. A byte that does not start a valid UTF-8 sequence (a stray
-// continuation byte, a truncated, overlong or surrogate sequence, or one above
-// U+10FFFF) is invalid on its own, with length 1, so the bytes after it are
-// looked at afresh.
-struct Character {
-  char32_t code_point;
-  size_t length;
-  bool valid;
-};
-
-Character DecodeFront(std::string_view text) {
-  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) return {lead, 1, true};
-
-  size_t length;
-  char32_t code_point;
-  // The allowed range of the second byte rules out overlong forms, surrogates
-  // and code points above U+10FFFF.
-  unsigned char second_min = 0x80, second_max = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    code_point = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    code_point = lead & 0x0F;
-    if (lead == 0xE0) second_min = 0xA0;
-    if (lead == 0xED) second_max = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    code_point = lead & 0x07;
-    if (lead == 0xF0) second_min = 0x90;
-    if (lead == 0xF4) second_max = 0x8F;
-  } else {
-    return {0, 1, false};
-  }
-  if (text.size() < length) return {0, 1, false};
-  for (size_t i = 1; i < length; ++i) {
-    const unsigned char b = byte(i);
-    const unsigned char min = i == 1 ? second_min : 0x80;
-    const unsigned char max = i == 1 ? second_max : 0xBF;
-    if (b < min || b > max) return {0, 1, false};
-    code_point = (code_point << 6) | (b & 0x3F);
-  }
-  return {code_point, length, true};
-}
 
 struct Range {
   char32_t first;
@@ -137,7 +91,7 @@ std::string Quote(std::string_view text) {
   out.reserve(text.size() + 2);
   out.push_back('"');
   while (!text.empty()) {
-    const Character ch = DecodeFront(text);
+    const Utf8Character ch = DecodeUtf8(text);
     if (!ch.valid) {
       fmt::format_to(std::back_inserter(out), "\\x{:02x}", static_cast<unsigned char>(text[0]));
     } else if (ch.code_point == '"' || ch.code_point == '\\') {
@@ -157,7 +111,7 @@ std::string Quote(std::string_view text) {
 bool NeedsQuoting(std::string_view text) {
   if (text.empty()) return true;
   while (!text.empty()) {
-    const Character ch = DecodeFront(text);
+    const Utf8Character ch = DecodeUtf8(text);
     if (!ch.valid || ch.code_point == ' ' || ch.code_point == '=' || ch.code_point == '"' ||
         !IsPrintable(ch.code_point)) {
       return true;

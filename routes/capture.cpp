@@ -2,9 +2,8 @@
 
 #include <fmt/format.h>
 
-#include <charconv>
-
 #include "platform/form.h"
+#include "platform/parse_int.h"
 #include "routes/routes.h"
 #include "views/capture/capture.h"
 
@@ -28,21 +27,12 @@ std::pair<views::CaptureFormValues, std::map<std::string, std::string>> parseCap
 }
 
 Result<int64_t> ParseCaptureID(std::string_view text) {
-  auto fail = [text](std::string_view complaint) {
-    return platform::Fail(
-        Error::InvalidInput(fmt::format("parsing capture id \"{}\": {}", text, complaint)));
-  };
-  // from_chars takes a '-' but no '+'; the digits after the sign are checked here.
-  std::string_view number = text.starts_with('+') ? text.substr(1) : text;
-  std::string_view digits = text.starts_with('-') ? number.substr(1) : number;
-  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
-    return fail("invalid syntax");
+  const auto id = platform::ParseInt64(text);
+  if (!id) {
+    return platform::Fail(Error::InvalidInput(fmt::format(
+        "parsing capture id \"{}\": {}", text, platform::ParseIntErrorText(id.error()))));
   }
-  int64_t id = 0;
-  if (std::from_chars(number.data(), number.data() + number.size(), id).ec != std::errc()) {
-    return fail("value out of range");
-  }
-  return id;
+  return *id;
 }
 
 Result<> Server::HandleCapture(ResponseWriter& w, Request& r) {

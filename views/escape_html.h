@@ -4,14 +4,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/html_escape.h"
 #include "views/sink.h"
 
 namespace views {
 
-// `text` with & ' < > " replaced by &amp; &#39; &lt; &gt; &#34; in one pass;
-// every other byte is kept as it is. Safe both in element text and inside a
-// quoted attribute value.
-std::string EscapeHtml(std::string_view text);
+// The views' name for platform::EscapeHtml: & ' < > " become &amp; &#39;
+// &lt; &gt; &#34;, every other byte stays as it is.
+using platform::EscapeHtml;
 
 // Appends EscapeHtml(text) to `out`: how every dynamic text of a page is written.
 void WriteText(Buffer& out, std::string_view text);

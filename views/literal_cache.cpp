@@ -1,13 +1,10 @@
 #include "views/literal_cache.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
+#include "platform/file.h"
 #include "views/quoted_text.h"
 
 namespace views {
@@ -15,29 +12,11 @@ namespace {
 
 constexpr int64_t kFreshNanos = 100'000'000;  // 100 ms
 
-platform::Error SystemError(std::string_view what, const std::string& path, int error) {
+platform::Error SystemError(std::string_view what, const std::string& path,
+                            const std::error_code& error) {
   return platform::Error::Other("views: failed to " + std::string(what) + " " + path + ": " +
-                                std::error_code(error, std::system_category()).message());
+                                error.message());
 }
-
-platform::TimePoint ModificationTime(const struct stat& st) {
-  return platform::TimePoint::FromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
-}
-
-// Closes the descriptor on every way out of a read.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 struct FileContent {
   platform::TimePoint modified;
@@ -45,23 +24,13 @@ struct FileContent {
 };
 
 platform::Result<FileContent> ReadWhole(const std::string& path) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return platform::Fail(SystemError("open", path, errno));
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return platform::Fail(SystemError("stat", path, errno));
-
-  FileContent content{ModificationTime(st), {}};
-  char chunk[16384];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return platform::Fail(SystemError("read", path, errno));
-    }
-    content.bytes.append(chunk, static_cast<size_t>(n));
-  }
-  return content;
+  auto file = platform::ReadOnlyFile::Open(path);
+  if (!file) return platform::Fail(SystemError("open", path, file.error()));
+  const auto status = file->Status();
+  if (!status) return platform::Fail(SystemError("stat", path, status.error()));
+  auto bytes = file->ReadAll();
+  if (!bytes) return platform::Fail(SystemError("read", path, bytes.error()));
+  return FileContent{status->modified, std::move(*bytes)};
 }
 
 std::vector<platform::Result<std::string>> DecodeLines(std::string_view bytes) {
@@ -104,9 +73,9 @@ platform::Result<std::shared_ptr<const LiteralCache::Lines>> LiteralCache::Looku
   const Entry& entry = it->second;
   if (now_().NanosSince(entry.modified) < kFreshNanos) return entry.lines;
 
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return platform::Fail(SystemError("stat", path, errno));
-  if (ModificationTime(st) > entry.modified) return Load(path);
+  const auto status = platform::StatusOfPath(path);
+  if (!status) return platform::Fail(SystemError("stat", path, status.error()));
+  if (status->modified > entry.modified) return Load(path);
   return entry.lines;
 }
 

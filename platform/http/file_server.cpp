@@ -1,13 +1,12 @@
 #include "platform/http/file_server.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <optional>
+#include <expected>
+#include <system_error>
+#include <utility>
 #include <vector>
 
+#include "platform/file.h"
 #include "platform/http/error_text.h"
 #include "platform/http/file_server_content.h"
 #include "platform/http/file_server_listing.h"
@@ -16,9 +15,9 @@
 namespace platform::http {
 namespace {
 
-// The status that answers a failure of the file system with `error_number`.
-int StatusForErrno(int error_number) {
-  switch (error_number) {
+// The status that answers a failure of the file system with `error`.
+int StatusForError(const std::error_code& error) {
+  switch (error.value()) {
     case ENOENT:
     case ENOTDIR:
       return 404;
@@ -30,50 +29,22 @@ int StatusForErrno(int error_number) {
   }
 }
 
-// An open file with its status; a failure holds the errno of open or fstat.
-class OpenFile {
- public:
-  // O_NONBLOCK keeps a FIFO from stalling the open; regular files ignore it.
-  explicit OpenFile(const std::string& path)
-      : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
-    if (fd_ < 0 || ::fstat(fd_, &status_) != 0) error_ = errno;
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  ~OpenFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-
-  // The errno of the failure, 0 when the file is open.
-  int error() const { return error_; }
-  bool IsDirectory() const { return S_ISDIR(status_.st_mode); }
-  bool IsRegular() const { return S_ISREG(status_.st_mode); }
-  TimePoint Modified() const {
-    return TimePoint::FromUnix(status_.st_mtim.tv_sec, status_.st_mtim.tv_nsec);
-  }
-
-  // The whole content; none on a read failure, whose errno then is error().
-  std::optional<std::string> ReadAll() {
-    std::string content;
-    content.reserve(static_cast<size_t>(status_.st_size));
-    char buffer[16 * 1024];
-    while (true) {
-      ssize_t n = ::read(fd_, buffer, sizeof buffer);
-      if (n == 0) return content;
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        error_ = errno;
-        return std::nullopt;
-      }
-      content.append(buffer, static_cast<size_t>(n));
-    }
-  }
-
- private:
-  int fd_;
-  int error_ = 0;
-  struct stat status_ = {};
+// A file opened to be served, with its status.
+struct OpenFile {
+  ReadOnlyFile file;
+  FileStatus status;
 };
+
+// Opens `path` and reads its status; a failure holds the error of open or
+// fstat. The open does not block on a FIFO, which is then refused as neither
+// a regular file nor a directory.
+std::expected<OpenFile, std::error_code> OpenToServe(const std::string& path) {
+  auto file = ReadOnlyFile::Open(path, ReadOnlyFile::Mode::kNonBlocking);
+  if (!file) return std::unexpected(file.error());
+  const auto status = file->Status();
+  if (!status) return std::unexpected(status.error());
+  return OpenFile{std::move(*file), *status};
+}
 
 // `path` (which starts with "/") without empty, "." and ".." segments, a ".."
 // at the top staying at the top: "/a/./b/../c/" gives "/a/c".
@@ -107,24 +78,24 @@ void Redirect(ResponseWriter& w, const Request& req, std::string location) {
   w.WriteHeader(301);
 }
 
-void ServeRegularFile(ResponseWriter& w, const Request& req, OpenFile& file,
+void ServeRegularFile(ResponseWriter& w, const Request& req, OpenFile& served,
                       std::string_view name) {
-  std::optional<std::string> content = file.ReadAll();
+  auto content = served.file.ReadAll(served.status.size);
   if (!content) {
-    WriteErrorText(w, StatusForErrno(file.error()));
+    WriteErrorText(w, StatusForError(content.error()));
     return;
   }
-  ServeContent(w, req, name, file.Modified(), std::move(*content));
+  ServeContent(w, req, name, served.status.modified, std::move(*content));
 }
 
 void ServeDirectory(ResponseWriter& w, const Request& req, const std::string& directory) {
-  OpenFile index(directory + "/index.html");
-  if (index.error() == 0 && index.IsRegular()) {
-    ServeRegularFile(w, req, index, "index.html");
+  auto index = OpenToServe(directory + "/index.html");
+  if (index && index->status.is_regular) {
+    ServeRegularFile(w, req, *index, "index.html");
     return;
   }
-  if (index.error() != 0 && index.error() != ENOENT) {
-    WriteErrorText(w, StatusForErrno(index.error()));
+  if (!index && index.error().value() != ENOENT) {
+    WriteErrorText(w, StatusForError(index.error()));
     return;
   }
   Result<std::vector<std::string>> names = ReadDirectoryNames(directory);
@@ -148,13 +119,13 @@ void ServeFile(ResponseWriter& w, const Request& req, const std::string& root) {
     return;
   }
   std::string name = CleanPath(path);
-  OpenFile file(root + name);
-  if (file.error() != 0) {
-    WriteErrorText(w, StatusForErrno(file.error()));
+  auto file = OpenToServe(root + name);
+  if (!file) {
+    WriteErrorText(w, StatusForError(file.error()));
     return;
   }
   bool named_as_directory = path.ends_with('/');
-  if (file.IsDirectory()) {
+  if (file->status.is_directory) {
     if (named_as_directory) {
       ServeDirectory(w, req, root + name);
     } else {
@@ -164,7 +135,7 @@ void ServeFile(ResponseWriter& w, const Request& req, const std::string& root) {
     }
     return;
   }
-  if (!file.IsRegular()) {
+  if (!file->status.is_regular) {
     WriteErrorText(w, 403);
     return;
   }
@@ -172,7 +143,7 @@ void ServeFile(ResponseWriter& w, const Request& req, const std::string& root) {
     Redirect(w, req, "../" + EscapePath(LastSegment(name)));
     return;
   }
-  ServeRegularFile(w, req, file, name);
+  ServeRegularFile(w, req, *file, name);
 }
 
 }  // namespace

@@ -6,40 +6,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/html_escape.h"
 #include "platform/url_escape.h"
 
 namespace platform::http {
-namespace {
-
-std::string EscapeHtml(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&#34;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
-}  // namespace
-
 Result<std::vector<std::string>> ReadDirectoryNames(const std::string& directory) {
   namespace fs = std::filesystem;
   auto failed = [&](const std::error_code& error) {

@@ -10,37 +10,23 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/host_port.h"
+
 namespace platform::http {
 namespace {
 
 constexpr uint16_t kDefaultPort = 80;
 
-struct HostPort {
-  std::string_view host;
-  std::string_view port;
-};
-
-Result<HostPort> SplitHostPort(std::string_view text) {
-  size_t colon = text.rfind(':');
-  if (colon == std::string_view::npos) return Fail(Error::Other("missing port in address"));
-  HostPort parts{.host = text.substr(0, colon), .port = text.substr(colon + 1)};
-  if (text.front() == '[') {
-    size_t close = text.find(']');
-    if (close == std::string_view::npos) return Fail(Error::Other("missing ']' in address"));
-    if (close + 1 != colon) {
-      bool colon_follows = close + 1 < text.size() && text[close + 1] == ':';
-      return Fail(
-          Error::Other(colon_follows ? "too many colons in address" : "missing port in address"));
-    }
-    parts.host = text.substr(1, close - 1);
-  } else if (parts.host.find(':') != std::string_view::npos) {
-    return Fail(Error::Other("too many colons in address"));
-  }
-  if (parts.host.find_first_of("[]") != std::string_view::npos ||
-      parts.port.find_first_of("[]") != std::string_view::npos) {
-    return Fail(Error::Other("unexpected bracket in address"));
-  }
-  return parts;
+// `text` split into host and port; a stray bracket of either kind is
+// "unexpected bracket in address".
+Result<HostPort> SplitListenAddress(std::string_view text) {
+  const auto parts = SplitHostPort(text);
+  if (parts) return *parts;
+  const HostPortError error = parts.error();
+  const bool stray_bracket = error == HostPortError::kUnexpectedOpenBracket ||
+                             error == HostPortError::kUnexpectedCloseBracket;
+  return Fail(Error::Other(stray_bracket ? "unexpected bracket in address"
+                                         : std::string(HostPortErrorText(error))));
 }
 
 using AddrInfoList = std::unique_ptr<addrinfo, decltype(&freeaddrinfo)>;
@@ -96,7 +82,7 @@ Result<std::string> ResolveHost(std::string_view host) {
 
 Result<ListenAddress> Resolve(std::string_view text) {
   if (text.empty()) return ListenAddress{.ip = "", .port = kDefaultPort};
-  HostPort parts = TRY(SplitHostPort(text));
+  HostPort parts = TRY(SplitListenAddress(text));
   ListenAddress address{.ip = "", .port = TRY(ParsePort(parts.port))};
   if (!parts.host.empty()) address.ip = TRY(ResolveHost(parts.host));
   return address;

@@ -1,0 +1,33 @@
+#include "platform/parse_int.h"
+
+#include <charconv>
+#include <system_error>
+
+namespace platform {
+
+std::expected<int64_t, ParseIntError> ParseInt64(std::string_view text) {
+  const bool has_sign = text.starts_with('+') || text.starts_with('-');
+  const std::string_view digits = text.substr(has_sign ? 1 : 0);
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::unexpected(ParseIntError::kInvalidSyntax);
+  }
+  // from_chars reads a minus sign but no plus sign.
+  const std::string_view number = text.starts_with('+') ? digits : text;
+  int64_t value = 0;
+  if (std::from_chars(number.data(), number.data() + number.size(), value).ec != std::errc()) {
+    return std::unexpected(ParseIntError::kOutOfRange);
+  }
+  return value;
+}
+
+std::string_view ParseIntErrorText(ParseIntError error) {
+  switch (error) {
+    case ParseIntError::kInvalidSyntax:
+      return "invalid syntax";
+    case ParseIntError::kOutOfRange:
+      return "value out of range";
+  }
+  return "invalid integer";
+}
+
+}  // namespace platform

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string_view>
+
+namespace platform {
+
+// Why a text is no signed 64-bit decimal integer.
+enum class ParseIntError {
+  kInvalidSyntax,  // not an optional sign followed by one or more digits
+  kOutOfRange,     // the digits name a value outside the signed 64-bit range
+};
+
+// Reads `text` as a decimal integer: an optional '+' or '-' and one or more
+// ASCII digits, nothing else (no white space, no second sign). Leading zeros
+// are allowed. Fails with kInvalidSyntax for any other text, the empty one
+// included, and with kOutOfRange for a well-formed value that does not fit in
+// an int64_t.
+std::expected<int64_t, ParseIntError> ParseInt64(std::string_view text);
+
+// The usual words for `error`: "invalid syntax" or "value out of range".
+std::string_view ParseIntErrorText(ParseIntError error);
+
+}  // namespace platform

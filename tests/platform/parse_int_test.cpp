@@ -1,0 +1,64 @@
+#include "platform/parse_int.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace platform {
+namespace {
+
+TEST(ParseIntTest, ReadsAnOptionalSignAndDecimalDigits) {
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+  const struct {
+    std::string_view text;
+    int64_t value;
+  } cases[] = {
+      {"0", 0},
+      {"-0", 0},
+      {"+42", 42},
+      {"-35", -35},
+      {"007", 7},
+      {"9223372036854775807", kMax},
+      {"+9223372036854775807", kMax},
+      {"-9223372036854775808", kMin},
+  };
+  for (const auto& c : cases) {
+    const auto value = ParseInt64(c.text);
+    ASSERT_TRUE(value.has_value()) << c.text;
+    EXPECT_EQ(*value, c.value) << c.text;
+  }
+}
+
+TEST(ParseIntTest, TellsMalformedTextFromValuesOutOfRange) {
+  const struct {
+    std::string_view text;
+    ParseIntError error;
+  } cases[] = {
+      {"", ParseIntError::kInvalidSyntax},
+      {"+", ParseIntError::kInvalidSyntax},
+      {"-", ParseIntError::kInvalidSyntax},
+      {"+-7", ParseIntError::kInvalidSyntax},
+      {"--7", ParseIntError::kInvalidSyntax},
+      {" 7", ParseIntError::kInvalidSyntax},
+      {"7 ", ParseIntError::kInvalidSyntax},
+      {"7x", ParseIntError::kInvalidSyntax},
+      {"0x10", ParseIntError::kInvalidSyntax},
+      {"1e3", ParseIntError::kInvalidSyntax},
+      {"99999999999999999999x", ParseIntError::kInvalidSyntax},
+      {"9223372036854775808", ParseIntError::kOutOfRange},
+      {"+9223372036854775808", ParseIntError::kOutOfRange},
+      {"-9223372036854775809", ParseIntError::kOutOfRange},
+      {"123456789012345678901234567890", ParseIntError::kOutOfRange},
+  };
+  for (const auto& c : cases) {
+    const auto value = ParseInt64(c.text);
+    ASSERT_FALSE(value.has_value()) << c.text;
+    EXPECT_EQ(value.error(), c.error) << c.text;
+  }
+  EXPECT_EQ(ParseIntErrorText(ParseIntError::kInvalidSyntax), "invalid syntax");
+  EXPECT_EQ(ParseIntErrorText(ParseIntError::kOutOfRange), "value out of range");
+}
+
+}  // namespace
+}  // namespace platform

@@ -15,35 +15,19 @@
 
 #include "models/cod4server.h"
 #include "models/persistence.h"
+#include "services/record_status.h"
 #include "tools/gameserver_standin/match.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// What a poll does once the reply is in, with the public calls the scanner
-// makes: parse, read the recent map score, store a new one when the reply's
-// map started later (and read it back), then upsert every player's score.
+// What a poll does once the reply is in: parse it, then record it as the
+// scanner does.
 platform::Result<> RecordReply(models::Persistence& store, int64_t captureID,
                                std::string_view reply) {
   models::CoD4ServerStatus status = TRY(models::parseServerData(reply));
-  std::optional<models::MapScore> recent = TRY(store.GetRecentMapScore(captureID));
-  if (!recent || recent->StartTime < status.MapStartTime) {
-    models::MapScore mapScore{
-        .CaptureID = captureID, .StartTime = status.MapStartTime, .Map = status.MapName};
-    TRY(store.CreateMapScore(mapScore));
-    recent = TRY(store.GetRecentMapScore(captureID));
-    if (!recent) return platform::Fail(platform::Error::Other("the new map score is missing"));
-  }
-  std::vector<models::Score> scores;
-  scores.reserve(status.Score.size());
-  for (const models::Score& player : status.Score) {
-    scores.push_back({.Name = player.Name,
-                      .MapScoreID = recent->ID,
-                      .Points = player.Points,
-                      .Ping = player.Ping});
-  }
-  return store.CreateOrUpdateScores(scores);
+  return services::RecordStatus(store, captureID, status);
 }
 
 // A store in a fresh temporary directory, with one capture and, before it,

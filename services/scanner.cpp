@@ -3,11 +3,11 @@
 #include "models/cod4server.h"
 #include "platform/logger.h"
 #include "platform/ticker.h"
+#include "services/record_status.h"
 
 namespace services {
 
 using namespace std::chrono_literals;
-using platform::Error;
 using platform::Result;
 namespace log = platform::log;
 
@@ -39,26 +39,7 @@ Result<> Scanner::fetchInformation(const models::Capture& capture) {
   models::CoD4Server server = TRY(models::NewCOD4ServerStatus(capture.Host, capture.Port, 1s));
   models::CoD4ServerStatus status = TRY(server.GetServerStatus());
   log::Info("fetched data", {{"host", capture.Host}, {"map", status.MapName}});
-
-  std::optional<models::MapScore> recentMap = TRY(p->GetRecentMapScore(capture.ID));
-  if (!recentMap || recentMap->StartTime < status.MapStartTime) {
-    models::MapScore mapScore{
-        .CaptureID = capture.ID, .StartTime = status.MapStartTime, .Map = status.MapName};
-    TRY(p->CreateMapScore(mapScore));
-    recentMap = TRY(p->GetRecentMapScore(capture.ID));
-    if (!recentMap) return platform::Fail(Error::Other("the new map score cannot be read back"));
-  }
-
-  if (status.Score.empty()) return {};
-  std::vector<models::Score> scores;
-  scores.reserve(status.Score.size());
-  for (const models::Score& player : status.Score) {
-    scores.push_back({.Name = player.Name,
-                      .MapScoreID = recentMap->ID,
-                      .Points = player.Points,
-                      .Ping = player.Ping});
-  }
-  return p->CreateOrUpdateScores(scores);
+  return RecordStatus(*p, capture.ID, status);
 }
 
 std::unique_ptr<Scanner> NewScanner(std::shared_ptr<models::Persistence> p,

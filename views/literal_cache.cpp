@@ -1,5 +1,6 @@
 #include "views/literal_cache.h"
 
+#include <mutex>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -18,6 +19,10 @@ platform::Error SystemError(std::string_view what, const std::string& path,
                                 error.message());
 }
 
+platform::Error CacheError(const platform::Error& cause) {
+  return cause.Wrapped("views: failed to cache strings");
+}
+
 struct FileContent {
   platform::TimePoint modified;
   std::string bytes;
@@ -33,62 +38,61 @@ platform::Result<FileContent> ReadWhole(const std::string& path) {
   return FileContent{status->modified, std::move(*bytes)};
 }
 
-std::vector<platform::Result<std::string>> DecodeLines(std::string_view bytes) {
-  std::vector<platform::Result<std::string>> lines;
+}  // namespace
+
+LiteralFile::LiteralFile(std::string path, platform::TimePoint modified, std::string_view bytes)
+    : path_(std::move(path)), modified_(modified) {
   for (;;) {
     const size_t end = bytes.find('\n');
-    lines.push_back(DecodeQuotedBody(bytes.substr(0, end)));
+    lines_.push_back(DecodeQuotedBody(bytes.substr(0, end)));
     if (end == std::string_view::npos) break;
     bytes.remove_prefix(end + 1);
   }
-  return lines;
 }
 
-}  // namespace
+platform::Result<> LiteralFile::AppendSlot(std::string& out, int k) const {
+  if (k < 1 || static_cast<size_t>(k) > lines_.size()) {
+    return platform::Fail(
+        platform::Error::Other("views: failed to find line " + std::to_string(k) + " in " + path_));
+  }
+  const platform::Result<std::string>& line = lines_[static_cast<size_t>(k) - 1];
+  if (!line) return platform::Fail(line.error());
+  out.append(*line);
+  return {};
+}
 
 LiteralCache& LiteralCache::Process() {
   static auto* const cache = new LiteralCache();  // never destroyed: renders may outlive main
   return *cache;
 }
 
-platform::Result<> LiteralCache::Append(std::string& out, const std::string& path, int k) {
-  auto lines = Lookup(path);
-  if (!lines) return platform::Fail(lines.error().Wrapped("views: failed to cache strings"));
-  if (k < 1 || static_cast<size_t>(k) > (*lines)->size()) {
-    return platform::Fail(
-        platform::Error::Other("views: failed to find line " + std::to_string(k) + " in " + path));
-  }
-  const platform::Result<std::string>& line = (**lines)[static_cast<size_t>(k) - 1];
-  if (!line) return platform::Fail(line.error());
-  out.append(*line);
-  return {};
-}
-
-platform::Result<std::shared_ptr<const LiteralCache::Lines>> LiteralCache::Lookup(
-    const std::string& path) {
-  std::lock_guard lock(mu_);
-  auto it = entries_.find(path);
-  if (it == entries_.end()) return Load(path);
-
-  const Entry& entry = it->second;
-  if (now_().NanosSince(entry.modified) < kFreshNanos) return entry.lines;
+platform::Result<std::shared_ptr<const LiteralFile>> LiteralCache::Lookup(const std::string& path) {
+  Entry entry = Find(path);
+  if (!entry) return Load(path);
+  if (now_().NanosSince(entry->modified()) < kFreshNanos) return entry;
 
   const auto status = platform::StatusOfPath(path);
-  if (!status) return platform::Fail(SystemError("stat", path, status.error()));
-  if (status->modified > entry.modified) return Load(path);
-  return entry.lines;
+  if (!status) return platform::Fail(CacheError(SystemError("stat", path, status.error())));
+  if (status->modified > entry->modified()) return Load(path);
+  return entry;
 }
 
-platform::Result<std::shared_ptr<const LiteralCache::Lines>> LiteralCache::Load(
-    const std::string& path) {
-  FileContent content = TRY(ReadWhole(path));
-  auto lines = std::make_shared<const Lines>(DecodeLines(content.bytes));
-  entries_.insert_or_assign(path, Entry{content.modified, lines});
-  return lines;
+LiteralCache::Entry LiteralCache::Find(const std::string& path) const {
+  std::shared_lock lock(mu_);
+  auto it = entries_.find(path);
+  return it == entries_.end() ? nullptr : it->second;
 }
 
-platform::Result<> WriteLiteral(Buffer& out, const std::string& path, int k) {
-  return LiteralCache::Process().Append(out.bytes(), path, k);
+platform::Result<LiteralCache::Entry> LiteralCache::Load(const std::string& path) {
+  auto content = ReadWhole(path);
+  if (!content) return platform::Fail(CacheError(content.error()));
+  auto loaded = std::make_shared<const LiteralFile>(path, content->modified, content->bytes);
+
+  std::unique_lock lock(mu_);
+  Entry& entry = entries_[path];
+  // Two renders may read the same change at once; the newer read stays.
+  if (!entry || entry->modified() <= loaded->modified()) entry = loaded;
+  return entry;
 }
 
 }  // namespace views

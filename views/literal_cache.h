@@ -2,7 +2,7 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -13,21 +13,44 @@
 
 namespace views {
 
-// The lines of companion literal files, kept per path with the file's
-// modification time. A file's lines are separated by single line feeds (a
-// carriage return before one stays in the line; a final line feed makes one
-// more, empty, line), and line k holds literal slot k as the body of a
-// double-quoted string (see DecodeQuotedBody).
+// The decoded lines of one companion literal file as read at one moment.
+// Immutable, so any number of renders use it at once without a lock. Line k
+// holds literal slot k as the body of a double-quoted string (see
+// DecodeQuotedBody); lines are separated by single line feeds (a carriage
+// return before one stays in the line; a final line feed makes one more,
+// empty, line).
+class LiteralFile {
+ public:
+  LiteralFile(std::string path, platform::TimePoint modified, std::string_view bytes);
+
+  const std::string& path() const { return path_; }
+  platform::TimePoint modified() const { return modified_; }
+
+  // Appends the decoded slot `k` (counted from 1) to `out`. On failure `out`
+  // is unchanged and the error is "views: failed to find line <k> in <path>"
+  // (the file has fewer lines) or "invalid syntax" (line k is not a valid
+  // quoted body; this one carries no prefix).
+  platform::Result<> AppendSlot(std::string& out, int k) const;
+
+ private:
+  std::string path_;
+  platform::TimePoint modified_;
+  std::vector<platform::Result<std::string>> lines_;
+};
+
+// The companion literal files, kept per path with the file's modification
+// time.
 //
-// A file is read on the first write that needs it. Later writes reuse its
-// lines without looking at the file while the cached modification time is
-// less than 100 ms before now (or after now); otherwise they query the file's
-// status, fail when that fails, and read the file again when its modification
-// time has advanced. A failed read leaves the entry as it was; entries are
-// never removed. One lock guards the whole cache, file reads included.
+// A file is read on the first lookup of its path. A later lookup returns the
+// cached lines without looking at the file while the cached modification time
+// is less than 100 ms before now (or after now); otherwise it queries the
+// file's status, fails when that fails (so a deleted file fails although its
+// lines are cached), and reads the file again when its modification time has
+// advanced. A failed read leaves the entry as it was; entries are never
+// removed.
 //
-// Every error text begins with "views: ", except the "invalid syntax" of a
-// malformed line.
+// Lookups of different renders proceed in parallel: the lock guards only the
+// map itself and is never held over a file-system call.
 class LiteralCache {
  public:
   using Clock = std::function<platform::TimePoint()>;
@@ -39,35 +62,28 @@ class LiteralCache {
   // The cache shared by every render of the process.
   static LiteralCache& Process();
 
-  // Appends the decoded literal slot `k` (counted from 1) of the file at
-  // `path` to `out`. On failure `out` is unchanged and the error is one of:
+  // The current lines of the file at `path`, by the rules above. Fails with
   //   "views: failed to cache strings: views: failed to open|stat|read <path>: <reason>"
-  //   "views: failed to find line <k> in <path>" (the file has fewer lines)
-  //   "invalid syntax" (line k is not a valid quoted body)
-  platform::Result<> Append(std::string& out, const std::string& path, int k);
+  platform::Result<std::shared_ptr<const LiteralFile>> Lookup(const std::string& path);
 
  private:
-  // A file's lines, decoded once when it is read; immutable once built, so
-  // a render keeps using the lines it looked up while a newer read replaces
-  // the entry.
-  using Lines = std::vector<platform::Result<std::string>>;
-  struct Entry {
-    platform::TimePoint modified;
-    std::shared_ptr<const Lines> lines;
-  };
+  using Entry = std::shared_ptr<const LiteralFile>;
 
-  // The current lines of `path`, read or reread as the rules above say.
-  platform::Result<std::shared_ptr<const Lines>> Lookup(const std::string& path);
-  // Reads `path` and makes its lines the path's entry; called with mu_ held.
-  platform::Result<std::shared_ptr<const Lines>> Load(const std::string& path);
+  // The cached entry of `path`, or null.
+  Entry Find(const std::string& path) const;
+  // Reads `path` and makes its lines the path's entry, unless a newer read
+  // won the race.
+  platform::Result<Entry> Load(const std::string& path);
 
   Clock now_;
-  std::mutex mu_;
+  mutable std::shared_mutex mu_;
   std::unordered_map<std::string, Entry> entries_;
 };
 
-// Appends literal slot `k` of the companion literal file at `path` to `out`
-// through the process-wide cache; the errors are those of LiteralCache::Append.
-platform::Result<> WriteLiteral(Buffer& out, const std::string& path, int k);
+// Appends literal slot `k` of `file` to `out`; the errors are those of
+// LiteralFile::AppendSlot.
+inline platform::Result<> WriteLiteral(Buffer& out, const LiteralFile& file, int k) {
+  return file.AppendSlot(out.bytes(), k);
+}
 
 }  // namespace views

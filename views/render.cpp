@@ -22,8 +22,8 @@ platform::Result<> Component::RenderInto(RenderContext& ctx, Buffer& out) const 
 
 RenderContext::RenderContext() : RenderContext(LiteralsRoot()) {}
 
-RenderContext::RenderContext(std::string literals_root)
-    : literals_root_(std::move(literals_root)) {}
+RenderContext::RenderContext(std::string literals_root, LiteralCache& cache)
+    : literals_root_(std::move(literals_root)), cache_(cache) {}
 
 std::string RenderContext::LiteralPath(std::string_view source) const {
   std::string path = literals_root_;
@@ -31,6 +31,15 @@ std::string RenderContext::LiteralPath(std::string_view source) const {
   path += source;
   path += "_literals.txt";
   return path;
+}
+
+platform::Result<const LiteralFile*> RenderContext::Literals(std::string_view source) {
+  for (const UsedFile& used : used_) {
+    if (used.source == source) return used.file.get();
+  }
+  std::shared_ptr<const LiteralFile> file = TRY(cache_.Lookup(LiteralPath(source)));
+  used_.push_back({std::string(source), std::move(file)});
+  return used_.back().file.get();
 }
 
 }  // namespace views

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/error.h"
+#include "views/literal_cache.h"
 #include "views/sink.h"
 
 namespace views {
@@ -44,14 +47,21 @@ class Component {
 };
 
 // What the components of one page render share: the children slot, through
-// which a page hands its body to the layout, and the root under which the
-// companion literal files are looked up. Make one per page render.
+// which a page hands its body to the layout, and the companion literal files
+// under one root. Make one per page render, and use it on one thread.
+//
+// The page sees each literal file as it was at the page's first use of it: the
+// file is looked up in the cache once per render, so a change or a deletion
+// shows from the next page on, and the slots of one page all come from one
+// version of each file.
 class RenderContext {
  public:
-  // Literal files under the root fixed when the program was built.
+  // Literal files under the root fixed when the program was built, through
+  // the process-wide cache.
   RenderContext();
-  // Literal files under `literals_root` instead (tests of the real markup).
-  explicit RenderContext(std::string literals_root);
+  // Literal files under `literals_root` instead (tests of the real markup),
+  // through `cache`.
+  explicit RenderContext(std::string literals_root, LiteralCache& cache = LiteralCache::Process());
 
   // Stores `children` for the next component that is rendered.
   void SetChildren(Component children) { children_ = std::move(children); }
@@ -62,9 +72,22 @@ class RenderContext {
   // "views/layouts/base" -> "<root>/views/layouts/base_literals.txt".
   std::string LiteralPath(std::string_view source) const;
 
+  // The lines of the companion literal file of `source` for this page: looked
+  // up in the cache on the first call for `source`, the same lines after that.
+  // The errors are those of LiteralCache::Lookup; a failed lookup is tried
+  // again on the next call. The file stays valid as long as the context.
+  platform::Result<const LiteralFile*> Literals(std::string_view source);
+
  private:
+  struct UsedFile {
+    std::string source;
+    std::shared_ptr<const LiteralFile> file;
+  };
+
   Component children_;
   std::string literals_root_;
+  LiteralCache& cache_;
+  std::vector<UsedFile> used_;  // a page uses a handful of files
 };
 
 }  // namespace views

@@ -44,7 +44,8 @@ class LiteralCacheTest : public ::testing::Test {
 
   platform::Result<std::string> Slot(int k) {
     std::string out;
-    TRY(cache_.Append(out, path_, k));
+    auto file = TRY(cache_.Lookup(path_));
+    TRY(file->AppendSlot(out, k));
     return out;
   }
   std::string SlotOrError(int k) {
@@ -133,8 +134,10 @@ TEST_F(LiteralCacheTest, AFailedReadLeavesTheCachedLines) {
 TEST_F(LiteralCacheTest, FailuresLeaveTheOutputUntouched) {
   WriteFile("\"", written_);
   std::string out = "kept";
-  EXPECT_FALSE(cache_.Append(out, path_, 1).has_value());
-  EXPECT_FALSE(cache_.Append(out, path_, 2).has_value());
+  auto file = cache_.Lookup(path_);
+  ASSERT_TRUE(file.has_value());
+  EXPECT_FALSE((*file)->AppendSlot(out, 1).has_value());
+  EXPECT_FALSE((*file)->AppendSlot(out, 2).has_value());
   EXPECT_EQ(out, "kept");
 }
 

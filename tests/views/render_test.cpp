@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+
 #include "platform/buffer_pool.h"
 #include "platform/http/response.h"
+#include "tests/support/temp_dir.h"
 #include "tests/views/marker_literals.h"
 #include "views/layouts/base.h"
 
@@ -61,6 +65,43 @@ TEST(RenderContextTest, LiteralPathIsBesideTheTemplateSource) {
             "/root/views/layouts/base_literals.txt");
   EXPECT_EQ(RenderContext().LiteralPath("views/home/index"),
             std::string(SCOREKEEPER_TEST_LITERALS_ROOT) + "/views/home/index_literals.txt");
+}
+
+// One page sees one version of each literal file; the next page sees a change
+// or a deletion made in between.
+TEST(RenderContextTest, EachPageLooksUpItsFilesOnceAndTheNextPageSeesChanges) {
+  testing_support::TempDir root;
+  std::filesystem::create_directories(root.path() / "views");
+  const auto file = root.path() / "views/part_literals.txt";
+  auto write = [&](const std::string& content, int64_t unix_seconds) {
+    root.WriteFile("views/part_literals.txt", content);
+    std::filesystem::last_write_time(
+        file, std::filesystem::file_time_type::clock::from_sys(
+                  std::chrono::sys_seconds(std::chrono::seconds(unix_seconds))));
+  };
+  // A clock long after every write, so no lookup trusts a young entry.
+  LiteralCache cache([] { return platform::TimePoint::FromUnix(2'000'000'000); });
+  auto slot = [](RenderContext& page) -> std::string {
+    auto literals = page.Literals("views/part");
+    if (!literals) return "error: " + literals.error().message();
+    std::string out;
+    return (*literals)->AppendSlot(out, 1) ? out : "error";
+  };
+
+  write("old", 1'700'000'000);
+  RenderContext first(root.path().string(), cache);
+  ASSERT_EQ(slot(first), "old");
+  write("new", 1'700'000'001);
+  EXPECT_EQ(slot(first), "old");  // the page goes on with the version it began with
+
+  RenderContext second(root.path().string(), cache);
+  EXPECT_EQ(slot(second), "new");
+  std::filesystem::remove(file);
+  EXPECT_EQ(slot(second), "new");
+
+  RenderContext third(root.path().string(), cache);
+  EXPECT_EQ(slot(third), "error: views: failed to cache strings: views: failed to stat " +
+                             file.string() + ": No such file or directory");
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace views {
 Component Capture(models::Capture capture) {
   return Page(
       [capture = std::move(capture)](RenderContext& ctx, Buffer& out) -> platform::Result<> {
-        const std::string literals = ctx.LiteralPath("views/capture/capture");
+        const LiteralFile& literals = *TRY(ctx.Literals("views/capture/capture"));
         TRY(WriteLiteral(out, literals, 1));
         WriteText(out, capture.Name);
         TRY(WriteLiteral(out, literals, 2));

@@ -16,7 +16,7 @@ std::string ErrorOf(const Errors& errors, const std::string& field) {
 
 platform::Result<> WriteForm(RenderContext& ctx, Buffer& out, const CaptureFormValues& values,
                              const Errors& errors) {
-  const std::string literals = ctx.LiteralPath("views/capture/capture_form");
+  const LiteralFile& literals = *TRY(ctx.Literals("views/capture/capture_form"));
   TRY(WriteLiteral(out, literals, 1));
   TRY(Input({"name", values.Name, ErrorOf(errors, "name"), "Name for the capture"})
           .Render(ctx, out));

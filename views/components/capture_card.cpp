@@ -10,7 +10,7 @@ namespace views {
 Component CaptureCard(models::Capture capture) {
   return Component([capture = std::move(capture)](RenderContext& ctx, Buffer& out,
                                                   const Component&) -> platform::Result<> {
-    const std::string literals = ctx.LiteralPath("views/components/capture_card");
+    const LiteralFile& literals = *TRY(ctx.Literals("views/components/capture_card"));
     const std::string path = "/captures/" + std::to_string(capture.ID);
     TRY(WriteLiteral(out, literals, 1));
     WriteText(out, SanitizeUrl(path));

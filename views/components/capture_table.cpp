@@ -8,7 +8,7 @@ namespace views {
 Component CaptureTable(models::ResultTable table) {
   return Component([table = std::move(table)](RenderContext& ctx, Buffer& out,
                                               const Component&) -> platform::Result<> {
-    const std::string literals = ctx.LiteralPath("views/components/capture_table");
+    const LiteralFile& literals = *TRY(ctx.Literals("views/components/capture_table"));
     TRY(WriteLiteral(out, literals, 1));
     for (const models::ResultTableHeader& header : table.Header) {
       TRY(WriteLiteral(out, literals, 2));

@@ -8,7 +8,7 @@ namespace views {
 Component Input(InputProps props) {
   return Component([props = std::move(props)](RenderContext& ctx, Buffer& out,
                                               const Component&) -> platform::Result<> {
-    const std::string literals = ctx.LiteralPath("views/components/input");
+    const LiteralFile& literals = *TRY(ctx.Literals("views/components/input"));
     TRY(WriteLiteral(out, literals, 1));
     WriteText(out, props.Name);
     TRY(WriteLiteral(out, literals, 2));

@@ -6,7 +6,7 @@ namespace views {
 
 Component Nagivation() {
   return Component([](RenderContext& ctx, Buffer& out, const Component&) -> platform::Result<> {
-    return WriteLiteral(out, ctx.LiteralPath("views/components/navbar"), 1);
+    return WriteLiteral(out, *TRY(ctx.Literals("views/components/navbar")), 1);
   });
 }
 

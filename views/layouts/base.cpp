@@ -8,7 +8,7 @@ namespace views {
 Component Base() {
   return Component(
       [](RenderContext& ctx, Buffer& out, const Component& children) -> platform::Result<> {
-        const std::string literals = ctx.LiteralPath("views/layouts/base");
+        const LiteralFile& literals = *TRY(ctx.Literals("views/layouts/base"));
         TRY(WriteLiteral(out, literals, 1));
         TRY(Nagivation().Render(ctx, out));
         TRY(WriteLiteral(out, literals, 2));

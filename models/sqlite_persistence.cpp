@@ -28,6 +28,14 @@ constexpr std::string_view kCreateTables[] = {
     R"("score" INTEGER, "ping" INTEGER, PRIMARY KEY ("name", "mapscore_id")))",
 };
 
+// The page reads a capture's map scores and their scores, and the scanner its
+// latest map score, by these columns. Rows of one key come in id order, so the
+// lists keep the order of creation.
+constexpr std::string_view kCreateIndexes[] = {
+    R"(CREATE INDEX IF NOT EXISTS "map_scores_by_capture" ON "map_scores" ("capture_id"))",
+    R"(CREATE INDEX IF NOT EXISTS "scores_by_map_score" ON "scores" ("mapscore_id"))",
+};
+
 constexpr std::string_view kSelectCaptures =
     R"(SELECT "capture"."id", "capture"."host", "capture"."port", "capture"."name", )"
     R"("capture"."active", "capture"."start" FROM "captures" AS "capture")";
@@ -149,9 +157,13 @@ Result<> RunInsert(Statement& statement, std::span<const InsertColumn> columns) 
 
 Result<> SQLitePersistence::CreateTables() {
   auto connection = TRY(db_.Acquire());
-  for (std::string_view sql : kCreateTables) {
-    Statement statement = TRY(connection->Prepare(sql));
-    TRY(Finish(statement));
+  for (std::span<const std::string_view> statements :
+       {std::span<const std::string_view>(kCreateTables),
+        std::span<const std::string_view>(kCreateIndexes)}) {
+    for (std::string_view sql : statements) {
+      Statement statement = TRY(connection->Prepare(sql));
+      TRY(Finish(statement));
+    }
   }
   return {};
 }

@@ -29,8 +29,9 @@ class SQLitePersistence final : public Persistence {
   explicit SQLitePersistence(std::string uri) : db_(std::move(uri), kConnections) {}
 
   // Creates the tables captures, map_scores and scores where they do not
-  // exist, in that order, stopping at the first failure. An existing table is
-  // left as it is, whatever its columns.
+  // exist, in that order, then the indexes the reads need, stopping at the
+  // first failure. An existing table is left as it is, whatever its columns;
+  // a file made before the indexes existed gains them.
   Result<> CreateTables();
 
   Result<> CreateCapture(Capture& capture) override;

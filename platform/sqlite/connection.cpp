@@ -4,8 +4,11 @@ namespace platform::sqlite {
 
 Result<std::unique_ptr<Connection>> Connection::Open(const std::string& uri) {
   sqlite3* db = nullptr;
-  int code = sqlite3_open_v2(uri.c_str(), &db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr);
+  // A connection is used by one thread at a time (the pool hands it out), so
+  // SQLite's own per-call locking of the connection is not needed.
+  int code = sqlite3_open_v2(
+      uri.c_str(), &db,
+      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
   if (code != SQLITE_OK) {
     Error error = Error::Other(db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code));
     sqlite3_close(db);

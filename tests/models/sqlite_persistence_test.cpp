@@ -79,6 +79,10 @@ TEST_F(SQLitePersistenceTest, CreatesTheTablesOnceAndLeavesThemOnTheNextOpen) {
       {"table", "map_scores", kMapScoresTable},
       {"table", "scores", kScoresTable},
       {"index", "sqlite_autoindex_scores_1", "NULL"},
+      {"index", "map_scores_by_capture",
+       R"(CREATE INDEX "map_scores_by_capture" ON "map_scores" ("capture_id"))"},
+      {"index", "scores_by_map_score",
+       R"(CREATE INDEX "scores_by_map_score" ON "scores" ("mapscore_id"))"},
   };
   EXPECT_EQ(scratch_.Query(schema), want);
   Stored(NewCapture("kept"));

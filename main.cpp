@@ -40,27 +40,30 @@ int main() {
   std::thread([scanner = services::NewScanner(store, 10s, done)] { scanner->Scan(); }).detach();
 
   OrFatal(router.HandleAllMethods("/*", Public()));
+  using platform::http::Blocking;
   struct Route {
     std::string_view method;
     std::string_view pattern;
     platform::Result<> (routes::Server::*handler)(routes::ResponseWriter&, routes::Request&);
+    Blocking blocking = Blocking::kNo;  // kYes: waits on a write or a probe
   };
   const Route table[] = {
       {"GET", "/health", &routes::Server::HandleHealth},
       {"GET", "/captures/{captureID}", &routes::Server::HandleCapture},
-      {"DELETE", "/captures/{captureID}", &routes::Server::HandleCaptureDelete},
+      {"DELETE", "/captures/{captureID}", &routes::Server::HandleCaptureDelete, Blocking::kYes},
       {"GET", "/new/capture", &routes::Server::HandleCaptureForm},
-      {"POST", "/new/capture", &routes::Server::HandleCaptureCreate},
+      {"POST", "/new/capture", &routes::Server::HandleCaptureCreate, Blocking::kYes},
       {"GET", "/", &routes::Server::HandleHome},
   };
   for (const Route& route : table) {
     OrFatal(router.Handle(route.method, route.pattern,
-                          routes::Make(routes::Bind(server, route.handler))));
+                          routes::Make(routes::Bind(server, route.handler)), route.blocking));
   }
 
   const char* listen_addr = std::getenv("LISTEN_ADDR");
   std::string address = listen_addr != nullptr ? listen_addr : "";
   log::Info("HTTP server started", {{"listenAddr", address}});
-  OrFatal(platform::http::ListenAndServe(address, router));
+  OrFatal(platform::http::ListenAndServe(
+      address, router, [router](const routes::Request& r) { return router.BlockingOf(r); }));
   return 0;
 }

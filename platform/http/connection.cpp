@@ -121,7 +121,7 @@ asio::awaitable<Body> ReadBody(tcp::socket& socket, beast::flat_buffer& buffer, 
 }
 
 asio::awaitable<Next> ServeRequest(tcp::socket& socket, beast::flat_buffer& buffer,
-                                   const Handler& handler, HandlerPool& pool) {
+                                   const HandlerPlacement& handlers) {
   Parser parser;
   parser.header_limit(kMaxRequestHeaderBytes);
   // The body's limit is applied once the header is in: a body over it is
@@ -156,12 +156,16 @@ asio::awaitable<Next> ServeRequest(tcp::socket& socket, beast::flat_buffer& buff
   bool handler_threw = false;
   auto run_handler = [&] {
     try {
-      handler(writer, request);
+      handlers.handler(writer, request);
     } catch (...) {
       handler_threw = true;
     }
   };
-  co_await RunOnPool(pool, run_handler);
+  if (handlers.blocking && handlers.blocking(request) == Blocking::kYes) {
+    co_await RunOnPool(handlers.pool, run_handler);
+  } else {
+    run_handler();
+  }
   if (handler_threw) co_return co_await Refuse(socket, 500, head_request);
 
   ResponseFraming framing{.head_request = head_request,
@@ -183,13 +187,12 @@ asio::awaitable<void> CloseGracefully(tcp::socket& socket) {
 
 }  // namespace
 
-asio::awaitable<void> ServeConnection(tcp::socket socket, const Handler& handler,
-                                      HandlerPool& pool) {
+asio::awaitable<void> ServeConnection(tcp::socket socket, HandlerPlacement handlers) {
   error_code ec;
   socket.set_option(tcp::no_delay(true), ec);
   beast::flat_buffer buffer;
   Next next = Next::kRequest;
-  while (next == Next::kRequest) next = co_await ServeRequest(socket, buffer, handler, pool);
+  while (next == Next::kRequest) next = co_await ServeRequest(socket, buffer, handlers);
   if (next == Next::kClose) co_await CloseGracefully(socket);
   socket.close(ec);
 }

@@ -13,16 +13,26 @@ inline constexpr size_t kMaxRequestBodyBytes = 10 * 1024 * 1024;
 // The largest request header block, request line included.
 inline constexpr size_t kMaxRequestHeaderBytes = 64 * 1024;
 
+// How a connection runs its requests' handlers: `handler` serves every
+// request, on the connection's own thread unless `blocking` says it may block,
+// then on `pool` (so the I/O thread is free while it waits). An empty
+// `blocking` means no handler blocks.
+struct HandlerPlacement {
+  const Handler& handler;
+  const BlockingTest& blocking;
+  HandlerPool& pool;
+};
+
 // Serves HTTP/1.0 and 1.1 requests on `socket` until the client or the
-// server ends the connection: reads a request, runs `handler` on `pool`
-// (so the connection's thread is free while the handler works), sends the
-// response and, on a keep-alive connection, goes on with the next request.
+// server ends the connection: reads a request, runs its handler as `handlers`
+// says, sends the response and, on a keep-alive connection, goes on with the
+// next request.
 // A body over kMaxRequestBodyBytes is not kept: the handler sees an empty
 // body with `body_too_large` set, and the connection closes after the
 // response. A header block over kMaxRequestHeaderBytes is answered 431, any
 // other malformed request 400, and the connection closes. Never throws for
 // anything a client does; a vanished client just ends the coroutine.
 boost::asio::awaitable<void> ServeConnection(boost::asio::ip::tcp::socket socket,
-                                             const Handler& handler, HandlerPool& pool);
+                                             HandlerPlacement handlers);
 
 }  // namespace platform::http

@@ -4,7 +4,8 @@
 
 namespace platform::http {
 
-HandlerPool::HandlerPool(size_t max_idle) : max_idle_(max_idle) {}
+HandlerPool::HandlerPool(size_t max_threads, size_t max_idle)
+    : max_threads_(max_threads), max_idle_(max_idle) {}
 
 HandlerPool::~HandlerPool() {
   {
@@ -22,7 +23,7 @@ void HandlerPool::Submit(Job job) {
   {
     std::lock_guard lock(mutex_);
     jobs_.push_back(std::move(job));
-    if (jobs_.size() > idle_) {
+    if (jobs_.size() > idle_ && workers_.size() < max_threads_) {
       auto self = workers_.emplace(workers_.end());
       try {
         *self = std::thread(&HandlerPool::Work, this, self);

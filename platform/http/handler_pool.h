@@ -10,25 +10,28 @@
 
 namespace platform::http {
 
-// Runs request handlers, which may block for long (a database write, a
-// one-second probe of a game server), so that no blocked job ever delays
-// another: a job never waits for a busy worker, because the pool starts a new
-// thread whenever none is idle. A worker that finishes waits for the next job,
-// but when `max_idle` workers are idle already it ends, so a burst of slow
-// requests leaves no crowd of threads behind.
+// Runs request handlers that may block for long (a database write, a
+// one-second probe of a game server) on at most `max_threads` threads of their
+// own, so that they never hold up the I/O threads. A job waits for a busy
+// worker only when `max_threads` are busy: the pool starts a new thread
+// whenever none is idle and the cap allows, and jobs beyond the cap wait in
+// order of submission. A worker that finishes waits for the next job, but when
+// `max_idle` workers are idle already it ends, so a burst of slow requests
+// leaves no crowd of threads behind.
 class HandlerPool {
  public:
   using Job = std::move_only_function<void()>;
 
-  explicit HandlerPool(size_t max_idle);
+  HandlerPool(size_t max_threads, size_t max_idle);
   // Runs the jobs still queued, then joins every worker.
   ~HandlerPool();
   HandlerPool(const HandlerPool&) = delete;
   HandlerPool& operator=(const HandlerPool&) = delete;
 
-  // Runs `job` on a worker, starting one when none is idle. Jobs must not
-  // throw. If the system refuses a new thread, the job waits for the next
-  // worker to come free.
+  // Runs `job` on a worker, starting one when none is idle and fewer than
+  // `max_threads` run; otherwise the job waits for the next worker to come
+  // free, as it does when the system refuses a new thread. Jobs must not
+  // throw.
   void Submit(Job job);
 
  private:
@@ -36,6 +39,7 @@ class HandlerPool {
 
   void Work(Workers::iterator self);
 
+  const size_t max_threads_;
   const size_t max_idle_;
   std::mutex mutex_;
   std::condition_variable wake_;

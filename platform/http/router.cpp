@@ -74,11 +74,12 @@ class Router::Table {
  public:
   struct Route {
     Handler handler;
+    Blocking blocking;
     std::vector<std::string> parameter_names;  // in the order of the pattern
   };
 
   Result<> Register(std::span<const std::string_view> methods, std::string_view pattern,
-                    const Handler& handler) {
+                    const Handler& handler, Blocking blocking) {
     for (std::string_view method : methods) {
       if (!IsKnownMethod(method)) {
         return Fail(Error::InvalidInput(fmt::format("unknown method \"{}\"", method)));
@@ -116,7 +117,7 @@ class Router::Table {
       }
     }
     for (std::string_view method : methods) {
-      routes.emplace(method, Route{handler, parameter_names});
+      routes.emplace(method, Route{handler, blocking, parameter_names});
     }
     return {};
   }
@@ -170,12 +171,19 @@ class Router::Table {
 
 Router::Router() : table_(std::make_shared<Table>()) {}
 
-Result<> Router::Handle(std::string_view method, std::string_view pattern, const Handler& handler) {
-  return table_->Register({&method, 1}, pattern, handler);
+Result<> Router::Handle(std::string_view method, std::string_view pattern, const Handler& handler,
+                        Blocking blocking) {
+  return table_->Register({&method, 1}, pattern, handler, blocking);
 }
 
 Result<> Router::HandleAllMethods(std::string_view pattern, const Handler& handler) {
-  return table_->Register(kMethods, pattern, handler);
+  return table_->Register(kMethods, pattern, handler, Blocking::kNo);
+}
+
+Blocking Router::BlockingOf(const Request& req) const {
+  std::vector<std::string_view> values;
+  const Table::Route* route = table_->Find(req.method, req.MatchPath(), values);
+  return route == nullptr ? Blocking::kNo : route->blocking;
 }
 
 void Router::operator()(ResponseWriter& w, Request& req) const {

@@ -46,14 +46,20 @@ class Router {
   // (not starting with "/", "*" before the end, a parameter with an empty or
   // repeated name, a brace inside a literal) and for a method and pattern
   // that a route already takes, parameter names aside.
+  // `blocking` says whether the handler may hold its thread for long; see
+  // BlockingOf.
   [[nodiscard]] Result<> Handle(std::string_view method, std::string_view pattern,
-                                const Handler& handler);
+                                const Handler& handler, Blocking blocking = Blocking::kNo);
   // Registers `handler` for `pattern` under each of the nine methods; fails
   // like Handle, and then registers none.
   [[nodiscard]] Result<> HandleAllMethods(std::string_view pattern, const Handler& handler);
 
   // Serves one request as the class comment says.
   void operator()(ResponseWriter& w, Request& req) const;
+
+  // What the route that would serve `req` was registered with; kNo when no
+  // route matches (the router answers such a request itself, at once).
+  Blocking BlockingOf(const Request& req) const;
 
  private:
   class Table;

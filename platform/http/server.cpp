@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ip/v6_only.hpp>
@@ -12,6 +13,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -28,7 +30,8 @@ namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 using boost::system::error_code;
 
-// Idle handler threads kept for the next requests; more end when they finish.
+// Idle blocking-handler threads kept for the next requests; more end when
+// they finish.
 constexpr size_t kMaxIdleHandlerThreads = 8;
 
 constexpr auto kFirstAcceptRetryDelay = std::chrono::milliseconds(5);
@@ -117,34 +120,84 @@ bool IsTransientAcceptError(const error_code& ec) {
 
 }  // namespace
 
+// One event loop per I/O thread, each serving the connections handed to it,
+// so that the threads share no queue and wake no one but themselves. The
+// first loop also runs the accept loop.
+class IoLoops {
+ public:
+  explicit IoLoops(unsigned count) {
+    for (unsigned i = 0; i < std::max(1u, count); ++i) loops_.push_back(std::make_unique<Loop>());
+  }
+
+  asio::io_context& first() { return loops_.front()->io; }
+  // The loop for the next connection, round robin. Called by the accept loop only.
+  asio::io_context& next() { return loops_[next_++ % loops_.size()]->io; }
+
+  // Runs every loop, all but the first on threads of their own (fewer when
+  // the system refuses threads: their connections are served by none, so a
+  // loop without a thread is dropped), until Stop.
+  void Run() {
+    std::vector<std::thread> threads;
+    for (size_t i = 1; i < loops_.size(); ++i) {
+      try {
+        threads.emplace_back([&io = loops_[i]->io] { io.run(); });
+      } catch (const std::system_error&) {
+        loops_.erase(loops_.begin() + static_cast<std::ptrdiff_t>(i), loops_.end());
+        break;
+      }
+    }
+    first().run();
+    for (auto& thread : threads) thread.join();
+  }
+
+  // Makes Run return soon. Safe from any thread.
+  void Stop() {
+    for (auto& loop : loops_) loop->io.stop();
+  }
+
+ private:
+  struct Loop {
+    asio::io_context io{1};  // run by one thread
+    // Keeps run() going while the loop has no connection.
+    asio::executor_work_guard<asio::io_context::executor_type> keep_running{io.get_executor()};
+  };
+
+  std::vector<std::unique_ptr<Loop>> loops_;
+  size_t next_ = 0;
+};
+
 struct HttpServer::Impl {
-  Impl(std::string_view address, Handler handler) : address(address), handler(std::move(handler)) {}
+  Impl(std::string_view address, Handler handler, BlockingTest blocking)
+      : address(address), handler(std::move(handler)), blocking(std::move(blocking)) {}
 
   asio::awaitable<void> AcceptLoop();
 
   // Declared first so that it is destroyed last: the coroutine frames it
   // still holds at the end refer to the members below.
-  asio::io_context io;
-  tcp::acceptor acceptor{io};
+  IoLoops loops{std::thread::hardware_concurrency()};
+  tcp::acceptor acceptor{loops.first()};
   std::string address;
   uint16_t port = 0;
   Handler handler;
-  // Set by the accept loop before it stops the io_context.
+  BlockingTest blocking;
+  // Set by the accept loop before it stops the loops.
   std::optional<Error> accept_error;
   // Destroyed first: waits for running handlers, which resume coroutines.
-  HandlerPool pool{kMaxIdleHandlerThreads};
+  HandlerPool pool{kMaxBlockingHandlers, kMaxIdleHandlerThreads};
 };
 
 asio::awaitable<void> HttpServer::Impl::AcceptLoop() {
-  asio::steady_timer pause(io);
+  asio::steady_timer pause(loops.first());
   auto retry_delay = kFirstAcceptRetryDelay;
   for (;;) {
     error_code ec;
+    asio::io_context& loop = loops.next();
     tcp::socket socket =
-        co_await acceptor.async_accept(asio::redirect_error(asio::use_awaitable, ec));
+        co_await acceptor.async_accept(loop, asio::redirect_error(asio::use_awaitable, ec));
     if (!ec) {
       retry_delay = kFirstAcceptRetryDelay;
-      asio::co_spawn(io, ServeConnection(std::move(socket), handler, pool), asio::detached);
+      asio::co_spawn(loop, ServeConnection(std::move(socket), {handler, blocking, pool}),
+                     asio::detached);
     } else if (ec == asio::error::operation_aborted) {
       co_return;
     } else if (IsTransientAcceptError(ec)) {
@@ -154,7 +207,7 @@ asio::awaitable<void> HttpServer::Impl::AcceptLoop() {
     } else {
       accept_error =
           Error::Other(fmt::format("{}: accept: {}", ListenErrorContext(address), ec.message()));
-      io.stop();
+      loops.Stop();
       co_return;
     }
   }
@@ -164,8 +217,9 @@ HttpServer::HttpServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 HttpServer::~HttpServer() = default;
 
-Result<std::unique_ptr<HttpServer>> HttpServer::Listen(std::string_view address, Handler handler) {
-  auto impl = std::make_unique<Impl>(address, std::move(handler));
+Result<std::unique_ptr<HttpServer>> HttpServer::Listen(std::string_view address, Handler handler,
+                                                       BlockingTest blocking) {
+  auto impl = std::make_unique<Impl>(address, std::move(handler), std::move(blocking));
   TRY(OpenListener(impl->acceptor, address));
   error_code ec;
   impl->port = impl->acceptor.local_endpoint(ec).port();
@@ -175,27 +229,16 @@ Result<std::unique_ptr<HttpServer>> HttpServer::Listen(std::string_view address,
 uint16_t HttpServer::port() const { return impl_->port; }
 
 Result<> HttpServer::Serve() {
-  asio::co_spawn(impl_->io, impl_->AcceptLoop(), asio::detached);
-  // Handlers run elsewhere, so these threads only parse and move bytes.
-  unsigned io_threads = std::max(1u, std::thread::hardware_concurrency());
-  std::vector<std::thread> helpers;
-  for (unsigned i = 1; i < io_threads; ++i) {
-    try {
-      helpers.emplace_back([this] { impl_->io.run(); });
-    } catch (const std::system_error&) {
-      break;  // serve with the threads there are
-    }
-  }
-  impl_->io.run();
-  for (auto& helper : helpers) helper.join();
+  asio::co_spawn(impl_->loops.first(), impl_->AcceptLoop(), asio::detached);
+  impl_->loops.Run();
   if (impl_->accept_error) return Fail(*impl_->accept_error);
   return {};
 }
 
-void HttpServer::Stop() { impl_->io.stop(); }
+void HttpServer::Stop() { impl_->loops.Stop(); }
 
-Result<> ListenAndServe(std::string_view address, Handler handler) {
-  auto server = TRY(HttpServer::Listen(address, std::move(handler)));
+Result<> ListenAndServe(std::string_view address, Handler handler, BlockingTest blocking) {
+  auto server = TRY(HttpServer::Listen(address, std::move(handler), std::move(blocking)));
   return server->Serve();
 }
 

@@ -10,20 +10,27 @@
 namespace platform::http {
 
 // An HTTP/1.0 and 1.1 server over plain TCP without time-outs. Each
-// connection is a coroutine on a small set of I/O threads, so an idle
-// connection costs memory but no thread; handlers run on a HandlerPool, so a
-// handler that blocks holds up its own request only. See ServeConnection for
-// how requests are read and LayOutResponse for the defaults every response
-// gets (status 200, a sniffed Content-Type, Date, Content-Length).
+// connection is a coroutine on one I/O thread per core, so an idle connection
+// costs memory but no thread. Quick handlers run right on the I/O thread;
+// handlers that may block run on a pool of at most kMaxBlockingHandlers
+// threads, so a blocked handler holds up its own request only, and requests
+// beyond that cap wait their turn. See ServeConnection for how requests are
+// read and LayOutResponse for the defaults every response gets (status 200, a
+// sniffed Content-Type, Date, Content-Length).
 class HttpServer {
  public:
+  // Blocking handlers running at once; more wait for one of them to return.
+  static constexpr size_t kMaxBlockingHandlers = 64;
+
   // Binds to `address` (the forms of ResolveListenAddress: "host:port",
   // ":port", "[v6]:port", the empty text for every interface on port 80)
   // and listens; every interface means one socket for IPv4 and IPv6 alike,
   // or IPv4 alone where IPv6 is unavailable. Fails with
   // "listen tcp <address>: <reason>", e.g.
   // "listen tcp 127.0.0.1:8080: bind: Address already in use".
-  static Result<std::unique_ptr<HttpServer>> Listen(std::string_view address, Handler handler);
+  // `blocking` tells which requests' handlers may block; empty: none.
+  static Result<std::unique_ptr<HttpServer>> Listen(std::string_view address, Handler handler,
+                                                    BlockingTest blocking = {});
 
   // Waits for handlers still running to return. Serve must have returned
   // by then, if it was called.
@@ -53,6 +60,6 @@ class HttpServer {
 
 // Listens on `address` and serves with `handler` until accepting fails; the
 // error of Listen or Serve otherwise.
-Result<> ListenAndServe(std::string_view address, Handler handler);
+Result<> ListenAndServe(std::string_view address, Handler handler, BlockingTest blocking = {});
 
 }  // namespace platform::http

@@ -195,5 +195,28 @@ TEST(RouterTest, RegistersNoMethodWhenOneConflicts) {
   EXPECT_EQ(Serve(router, "GET", "/x").body(), "get-all");
 }
 
+TEST(RouterTest, BlockingOfIsWhatTheMatchingRouteWasRegisteredWith) {
+  Handler noop = [](ResponseWriter&, Request&) {};
+  Router router;
+  ASSERT_TRUE(router.Handle("POST", "/captures/{captureID}", noop, Blocking::kYes).has_value());
+  ASSERT_TRUE(router.Handle("GET", "/captures/{captureID}", noop).has_value());
+  ASSERT_TRUE(router.HandleAllMethods("/*", noop).has_value());
+  struct Case {
+    std::string_view method;
+    std::string_view path;
+    Blocking want;
+  };
+  const Case cases[] = {
+      {"POST", "/captures/7", Blocking::kYes},
+      {"GET", "/captures/7", Blocking::kNo},
+      {"POST", "/captures/", Blocking::kNo},   // the catch-all serves it
+      {"BREW", "/captures/7", Blocking::kNo},  // answered 405 by the router itself
+  };
+  for (const auto& c : cases) {
+    Request request{.method = std::string(c.method), .path = std::string(c.path)};
+    EXPECT_EQ(router.BlockingOf(request), c.want) << c.method << " " << c.path;
+  }
+}
+
 }  // namespace
 }  // namespace platform::http

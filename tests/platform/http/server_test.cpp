@@ -51,6 +51,10 @@ class Gate {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, kPatience, [&] { return arrived_ >= count; });
   }
+  int arrived() {
+    std::lock_guard lock(mutex_);
+    return arrived_;
+  }
 
  private:
   std::mutex mutex_;
@@ -65,14 +69,16 @@ class ServerTest : public ::testing::Test {
  protected:
   using Respond = std::function<void(ResponseWriter&, const Request&)>;
 
-  void Start(Respond respond = {}, std::string_view address = "127.0.0.1:0") {
-    auto server = HttpServer::Listen(address, [this, respond](ResponseWriter& w, Request& r) {
+  void Start(Respond respond = {}, std::string_view address = "127.0.0.1:0",
+             BlockingTest blocking = {}) {
+    auto handler = [this, respond](ResponseWriter& w, Request& r) {
       {
         std::lock_guard lock(mutex_);
         last_request_ = r;
       }
       if (respond) respond(w, r);
-    });
+    };
+    auto server = HttpServer::Listen(address, handler, std::move(blocking));
     ASSERT_TRUE(server.has_value()) << server.error().message();
     server_ = std::move(*server);
     serving_ = std::thread([this] { served_ = server_->Serve(); });
@@ -392,25 +398,30 @@ TEST_F(ServerTest, HeadAnnouncesTheLengthButSendsNoBody) {
   EXPECT_EQ(get.body, "hello");
 }
 
-TEST_F(ServerTest, BlockedHandlersDoNotDelayOtherConnections) {
-  // More blocked handlers than any fixed set of threads a server would keep.
-  constexpr int kBlocked = 32;
+TEST_F(ServerTest, BlockedHandlersAreCappedAndDoNotDelayOtherConnections) {
+  constexpr int kCap = static_cast<int>(HttpServer::kMaxBlockingHandlers);
+  constexpr int kBlocked = kCap + 16;
   Gate gate;
-  Start([&](ResponseWriter& w, const Request& r) {
-    if (r.path == "/block") {
-      gate.Arrive();
-      w.Write(gate.Wait() ? "released" : "gave up");
-    } else {
-      w.Write("quick");
-    }
-  });
+  Start(
+      [&](ResponseWriter& w, const Request& r) {
+        if (r.path == "/block") {
+          gate.Arrive();
+          w.Write(gate.Wait() ? "released" : "gave up");
+        } else {
+          w.Write("quick");
+        }
+      },
+      "127.0.0.1:0",
+      [](const Request& r) { return r.path == "/block" ? Blocking::kYes : Blocking::kNo; });
   std::vector<RawHttpClient> blocked;
   for (int i = 0; i < kBlocked; ++i) {
     blocked.push_back(Connect());
     ASSERT_TRUE(blocked.back().Send(Get("/block")).has_value());
   }
-  // All of them are running at the same time...
-  EXPECT_TRUE(gate.WaitForArrivals(kBlocked));
+  // As many as the cap run at the same time, the rest wait their turn...
+  EXPECT_TRUE(gate.WaitForArrivals(kCap));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(gate.arrived(), kCap);
   // ...and yet another connection is answered while they wait.
   EXPECT_EQ(Exchange(Get("/quick")).body, "quick");
   gate.Open();

@@ -1,6 +1,7 @@
 // scorekeeper's page script. Every page works without it; it only adds what a
 // plain page cannot do: deleting a capture, saying that the server is being
-// checked, keeping the score table fresh, and tying error messages to fields.
+// checked, keeping the score table fresh, tying error messages to fields,
+// linking the score exports and showing player names in their colours.
 "use strict";
 
 // Sends DELETE for a card's capture and follows the page the server names.
@@ -112,6 +113,16 @@ function keepFresh(container) {
   window.setTimeout(refresh, seconds * 1000);
 }
 
+// The capture page names its exports relative to its own path
+// (/captures/7 offers /captures/7/scores.csv); show them once they point there.
+function enableExportLinks() {
+  const page = window.location.pathname.replace(/\/+$/, "");
+  for (const link of document.querySelectorAll("[data-export]")) {
+    link.href = `${page}/${link.dataset.export}`;
+  }
+  for (const exports of document.querySelectorAll("[data-exports]")) exports.hidden = false;
+}
+
 function markCurrentLink() {
   for (const link of document.querySelectorAll(".nav-link")) {
     if (link.getAttribute("href") === window.location.pathname) {
@@ -128,6 +139,7 @@ function nameThePage() {
 markCurrentLink();
 nameThePage();
 enableDeleteButtons();
+enableExportLinks();
 linkFieldErrors();
 for (const form of document.querySelectorAll("form[data-check-server]")) guardServerCheck(form);
 for (const container of document.querySelectorAll("[data-refresh-seconds]")) keepFresh(container);

@@ -81,6 +81,47 @@ function linkFieldErrors() {
   first?.focus();
 }
 
+// A player name as the game shows it: each caret and digit ("^1") starts a
+// run in that colour (class cc-1) and is itself hidden. The raw name stays in
+// the cell's title, for hovering and copying. A name that would show nothing
+// but codes, or has none, keeps its text.
+function colourName(cell) {
+  const raw = cell.textContent;
+  cell.title = raw;
+  const parts = raw.split(/\^([0-9])/); // text, digit, text, digit, text…
+  if (parts.length === 1) return;
+  const runs = parts[0] ? [document.createTextNode(parts[0])] : [];
+  for (let i = 1; i < parts.length; i += 2) {
+    if (!parts[i + 1]) continue;
+    const run = document.createElement("span");
+    run.className = `cc cc-${parts[i]}`;
+    run.textContent = parts[i + 1];
+    runs.push(run);
+  }
+  if (runs.length) cell.replaceChildren(...runs);
+}
+
+// Long names are cut with an ellipsis; a tap on one shows it whole until the
+// next tap, also across table refreshes.
+const expandedNames = new Set();
+
+function decorateScores(root) {
+  for (const cell of root.querySelectorAll(".scores td.player")) {
+    colourName(cell);
+    cell.classList.toggle("is-expanded", expandedNames.has(cell.title));
+  }
+}
+
+function expandNamesOnTap(container) {
+  container.addEventListener("click", (event) => {
+    const cell = event.target.closest?.("td.player");
+    if (!cell) return;
+    if (expandedNames.has(cell.title)) expandedNames.delete(cell.title);
+    else expandedNames.add(cell.title);
+    cell.classList.toggle("is-expanded", expandedNames.has(cell.title));
+  });
+}
+
 // Reloads the part of the page inside `container` every few seconds from a
 // fresh copy of the page, so new maps and scores appear without a reload.
 function keepFresh(container) {
@@ -101,6 +142,7 @@ function keepFresh(container) {
           const scroller = container.querySelector(".table-scroll");
           const scrollLeft = scroller ? scroller.scrollLeft : 0;
           container.replaceChildren(...fresh.childNodes);
+          decorateScores(container);
           const newScroller = container.querySelector(".table-scroll");
           if (newScroller) newScroller.scrollLeft = scrollLeft;
         }
@@ -142,4 +184,7 @@ enableDeleteButtons();
 enableExportLinks();
 linkFieldErrors();
 for (const form of document.querySelectorAll("form[data-check-server]")) guardServerCheck(form);
+decorateScores(document);
+const liveScores = document.getElementById("live-scores");
+if (liveScores) expandNamesOnTap(liveScores);
 for (const container of document.querySelectorAll("[data-refresh-seconds]")) keepFresh(container);

@@ -2,7 +2,8 @@
 """The Debian package of a build, unpacked into a scratch root and run.
 
 Builds the package with cpack from the build directory, looks at its files and
-control scripts, checks the unit with systemd-analyze where the machine has it,
+control scripts, installs, upgrades and purges it with dpkg in a scratch root
+of its own, checks the unit with systemd-analyze where the machine has it,
 then starts the unpacked program the way the unit does: in a state directory
 holding the unit's .env and assets links (rewritten into the scratch root),
 with LISTEN_ADDR on a free loopback port. Nothing is installed on the machine.
@@ -116,20 +117,41 @@ class PackageTest(unittest.TestCase):
         self.assertIn("Package: scorekeeper", fields)
         self.assertIn("libsqlite3", fields)
 
-    def test_purge_removes_the_state_and_upgrade_keeps_it(self):
-        postrm = str(self.control / "postrm")
-        fake = self.scratch / "dpkg-root"
-        state = fake / "var/lib/private/scorekeeper"
-        state.mkdir(parents=True)
-        (state / "local.db").write_text("scores")
-        (fake / "var/lib/scorekeeper").symlink_to("private/scorekeeper")
-        env = dict(os.environ, DPKG_ROOT=str(fake))
+    def test_upgrade_keeps_data_and_settings_and_purge_removes_them(self):
+        # dpkg itself, on a root and a database of its own; the scripts run
+        # outside a chroot with DPKG_ROOT set, so they touch only that root.
+        root = self.scratch / "dpkg-root"
+        (root / "var/lib/dpkg/info").mkdir(parents=True)
+        (root / "var/lib/dpkg/updates").mkdir()
+        (root / "var/lib/dpkg/status").touch()
 
-        for action in ("upgrade", "remove"):
-            run(postrm, action, env=env)
-            self.assertEqual((fake / "var/lib/scorekeeper/local.db").read_text(), "scores", action)
-        run(postrm, "purge", env=env)
-        self.assertFalse(os.path.lexists(fake / "var/lib/scorekeeper"))
+        def dpkg(*args):
+            return subprocess.run(
+                ["dpkg", f"--root={root}", "--force-script-chrootless", "--force-depends",
+                 "--force-not-root", "--log=/dev/null", *args],
+                check=True, capture_output=True, text=True, stdin=subprocess.DEVNULL,
+            )
+
+        settings = root / ENV_FILE
+        state = root / "var/lib/private/scorekeeper"
+        dpkg("--install", str(self.deb))
+        settings.write_text("LISTEN_ADDR=127.0.0.1:9090\n")
+        state.mkdir(parents=True)  # what the unit's StateDirectory makes
+        (root / "var/lib/scorekeeper").symlink_to("private/scorekeeper")
+        (state / "local.db").write_text("scores")
+
+        dpkg("--install", str(self.deb))  # an upgrade, to the same version
+        self.assertEqual(settings.read_text(), "LISTEN_ADDR=127.0.0.1:9090\n")
+        self.assertEqual((root / "var/lib/scorekeeper/local.db").read_text(), "scores")
+
+        dpkg("--remove", "scorekeeper")
+        self.assertFalse((root / "usr/bin/scorekeeper").exists())
+        self.assertTrue(settings.exists())
+        self.assertEqual((state / "local.db").read_text(), "scores")
+
+        dpkg("--purge", "scorekeeper")
+        self.assertFalse(settings.exists())
+        self.assertFalse(os.path.lexists(root / "var/lib/scorekeeper"))
         self.assertFalse(state.exists())
 
     def test_unit_is_hardened_and_verifies(self):

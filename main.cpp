@@ -50,6 +50,8 @@ int main() {
   const Route table[] = {
       {"GET", "/health", &routes::Server::HandleHealth},
       {"GET", "/captures/{captureID}", &routes::Server::HandleCapture},
+      {"GET", "/captures/{captureID}/scores.csv", &routes::Server::HandleCaptureScoresCsv},
+      {"GET", "/captures/{captureID}/scores.json", &routes::Server::HandleCaptureScoresJson},
       {"DELETE", "/captures/{captureID}", &routes::Server::HandleCaptureDelete, Blocking::kYes},
       {"GET", "/new/capture", &routes::Server::HandleCaptureForm},
       {"POST", "/new/capture", &routes::Server::HandleCaptureCreate, Blocking::kYes},

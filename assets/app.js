@@ -1,6 +1,7 @@
 // scorekeeper's page script. Every page works without it; it only adds what a
 // plain page cannot do: deleting a capture, saying that the server is being
-// checked, keeping the score table fresh, and tying error messages to fields.
+// checked, keeping the score table fresh, tying error messages to fields,
+// linking the score exports and showing player names in their colours.
 "use strict";
 
 // Sends DELETE for a card's capture and follows the page the server names.
@@ -80,6 +81,47 @@ function linkFieldErrors() {
   first?.focus();
 }
 
+// A player name as the game shows it: each caret and digit ("^1") starts a
+// run in that colour (class cc-1) and is itself hidden. The raw name stays in
+// the cell's title, for hovering and copying. A name that would show nothing
+// but codes, or has none, keeps its text.
+function colourName(cell) {
+  const raw = cell.textContent;
+  cell.title = raw;
+  const parts = raw.split(/\^([0-9])/); // text, digit, text, digit, text…
+  if (parts.length === 1) return;
+  const runs = parts[0] ? [document.createTextNode(parts[0])] : [];
+  for (let i = 1; i < parts.length; i += 2) {
+    if (!parts[i + 1]) continue;
+    const run = document.createElement("span");
+    run.className = `cc cc-${parts[i]}`;
+    run.textContent = parts[i + 1];
+    runs.push(run);
+  }
+  if (runs.length) cell.replaceChildren(...runs);
+}
+
+// Long names are cut with an ellipsis; a tap on one shows it whole until the
+// next tap, also across table refreshes.
+const expandedNames = new Set();
+
+function decorateScores(root) {
+  for (const cell of root.querySelectorAll(".scores td.player")) {
+    colourName(cell);
+    cell.classList.toggle("is-expanded", expandedNames.has(cell.title));
+  }
+}
+
+function expandNamesOnTap(container) {
+  container.addEventListener("click", (event) => {
+    const cell = event.target.closest?.("td.player");
+    if (!cell) return;
+    if (expandedNames.has(cell.title)) expandedNames.delete(cell.title);
+    else expandedNames.add(cell.title);
+    cell.classList.toggle("is-expanded", expandedNames.has(cell.title));
+  });
+}
+
 // Reloads the part of the page inside `container` every few seconds from a
 // fresh copy of the page, so new maps and scores appear without a reload.
 function keepFresh(container) {
@@ -100,6 +142,7 @@ function keepFresh(container) {
           const scroller = container.querySelector(".table-scroll");
           const scrollLeft = scroller ? scroller.scrollLeft : 0;
           container.replaceChildren(...fresh.childNodes);
+          decorateScores(container);
           const newScroller = container.querySelector(".table-scroll");
           if (newScroller) newScroller.scrollLeft = scrollLeft;
         }
@@ -110,6 +153,16 @@ function keepFresh(container) {
     window.setTimeout(refresh, seconds * 1000);
   }
   window.setTimeout(refresh, seconds * 1000);
+}
+
+// The capture page names its exports relative to its own path
+// (/captures/7 offers /captures/7/scores.csv); show them once they point there.
+function enableExportLinks() {
+  const page = window.location.pathname.replace(/\/+$/, "");
+  for (const link of document.querySelectorAll("[data-export]")) {
+    link.href = `${page}/${link.dataset.export}`;
+  }
+  for (const exports of document.querySelectorAll("[data-exports]")) exports.hidden = false;
 }
 
 function markCurrentLink() {
@@ -128,6 +181,10 @@ function nameThePage() {
 markCurrentLink();
 nameThePage();
 enableDeleteButtons();
+enableExportLinks();
 linkFieldErrors();
 for (const form of document.querySelectorAll("form[data-check-server]")) guardServerCheck(form);
+decorateScores(document);
+const liveScores = document.getElementById("live-scores");
+if (liveScores) expandNamesOnTap(liveScores);
 for (const container of document.querySelectorAll("[data-refresh-seconds]")) keepFresh(container);

@@ -35,6 +35,11 @@ class Server {
   // is no signed 64-bit decimal fails with kInvalidInput, a missing capture
   // with kNotFound.
   Result<> HandleCapture(ResponseWriter& w, Request& r);
+  // GET /captures/{captureID}/scores.csv and .../scores.json: the capture's
+  // score table as a download (see ScoresCsv, ScoresJson); fails as
+  // HandleCapture does.
+  Result<> HandleCaptureScoresCsv(ResponseWriter& w, Request& r);
+  Result<> HandleCaptureScoresJson(ResponseWriter& w, Request& r);
   // DELETE /captures/{captureID}: deletes the capture and redirects to "/";
   // a missing capture is deleted already and also redirects.
   Result<> HandleCaptureDelete(ResponseWriter& w, Request& r);

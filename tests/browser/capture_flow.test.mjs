@@ -43,6 +43,14 @@ try {
 }
 
 const CAPTURE_NAME = "Friday Night Scrim";
+// Two of the stand-in's players: one with every colour code, one whose name
+// shows 40 characters.
+const COLOURED_NAME = "^1Red^2Grn^3Ylw^4Blu^5Cyn^6Pnk^7Wht^8Gry^9Brn^0Blk";
+const COLOURED_RUNS = ["Red", "Grn", "Ylw", "Blu", "Cyn", "Pnk", "Wht", "Gry", "Brn", "Blk"];
+const LONG_NAME = "^4Lieutenant ^7Colonel Longname of TaskForce";
+const LONG_SHOWN = "Lieutenant Colonel Longname of TaskForce";
+// WCAG AA for normal text.
+const MIN_CONTRAST = 4.5;
 const PHONE = { width: 360, height: 740 };
 const DESKTOP = { width: 1280, height: 800 };
 // The scanner's first tick comes 10 s after start-up and the page refreshes
@@ -68,7 +76,14 @@ before(async () => {
       if (file.endsWith(".png")) rmSync(join(options.screenshots, file));
     }
     scratch = makeScratchDir();
-    standin = await startStandin(options.standin, scratch.dir, ["--map-seconds", String(MAP_SECONDS)]);
+    standin = await startStandin(options.standin, scratch.dir, [
+      "--map-seconds",
+      String(MAP_SECONDS),
+      "--player-name",
+      COLOURED_NAME,
+      "--player-name",
+      LONG_NAME,
+    ]);
     scorekeeper = await startScorekeeper(options.scorekeeper, options.source, scratch.dir);
     browser = await chromium.launch({ executablePath: findChromium(), headless: true, args: chromiumArgs });
   } catch (error) {
@@ -232,6 +247,104 @@ step("the capture page fills its score table by itself, without a reload", async
     .evaluate((box) => box.scrollWidth - box.clientWidth);
   assert.ok(tableOverflow > 0, "at 360 px the table is wider than its box, which scrolls instead of the page");
   await photographBothWidths("capture-players");
+});
+
+// The colour runs of the name cell whose raw name (its title) is `raw`, each
+// with its class, text and contrast against the cell's background.
+async function colourRuns(raw) {
+  return page.locator("#live-scores td.player", { has: page.locator(".cc") }).evaluateAll(
+    (cells, raw) => {
+      const channels = (colour) => colour.match(/[\d.]+/g).slice(0, 3).map(Number);
+      const luminance = (colour) => {
+        const [r, g, b] = channels(colour).map((c) => {
+          const s = c / 255;
+          return s <= 0.03928 ? s / 12.92 : ((s + 0.055) / 1.055) ** 2.4;
+        });
+        return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+      };
+      const cell = cells.find((candidate) => candidate.title === raw);
+      if (!cell) return null;
+      const background = luminance(getComputedStyle(cell).backgroundColor);
+      return {
+        text: cell.textContent,
+        runs: [...cell.querySelectorAll(".cc")].map((run) => {
+          const [light, dark] = [luminance(getComputedStyle(run).color), background].sort((a, b) => b - a);
+          return { className: run.className, text: run.textContent, contrast: (light + 0.05) / (dark + 0.05) };
+        }),
+      };
+    },
+    raw,
+  );
+}
+
+step("player names show in the game's colours, readable on the light and the dark theme", async () => {
+  await page.setViewportSize(DESKTOP);
+  await page.mouse.move(0, 0); // no row hovered
+  for (const colorScheme of ["light", "dark"]) {
+    await page.emulateMedia({ colorScheme });
+    const shown = await colourRuns(COLOURED_NAME);
+    assert.ok(shown, `a cell titled ${COLOURED_NAME}`);
+    assert.equal(shown.text, COLOURED_RUNS.join(""), "the codes are hidden");
+    assert.deepEqual(
+      shown.runs.map((run) => [run.className, run.text]),
+      COLOURED_RUNS.map((text, i) => [`cc cc-${(i + 1) % 10}`, text]),
+    );
+    for (const run of shown.runs) {
+      assert.ok(run.contrast >= MIN_CONTRAST, `${run.className} on ${colorScheme}: contrast ${run.contrast.toFixed(2)}`);
+    }
+    await page.screenshot({ path: join(options.screenshots, `capture-colours-${colorScheme}-1280.png`), fullPage: true });
+  }
+  await page.emulateMedia({ colorScheme: "light" });
+});
+
+step("at 360 px a 40-character name takes at most 40 % of the table and its total stays in view", async () => {
+  await page.setViewportSize(PHONE);
+  const row = page.locator("#live-scores tbody tr", { has: page.locator(`td.player[title="${LONG_NAME}"]`) });
+  const cell = row.locator("td.player");
+  assert.equal(await cell.textContent(), LONG_SHOWN);
+  assert.equal(LONG_SHOWN.length, 40);
+  const measure = () =>
+    row.evaluate((tr) => {
+      const box = tr.closest(".table-scroll");
+      box.scrollLeft = 0;
+      const [name, total] = [tr.querySelector(".player"), tr.querySelector(".total")];
+      const boxRect = box.getBoundingClientRect();
+      const totalRect = total.getBoundingClientRect();
+      return {
+        share: name.getBoundingClientRect().width / boxRect.width,
+        cut: name.scrollWidth > name.clientWidth,
+        totalInView: totalRect.left >= boxRect.left && totalRect.right <= boxRect.right,
+      };
+    });
+  const phone = await measure();
+  assert.ok(phone.share <= 0.41, `the name column takes ${(phone.share * 100).toFixed(1)} % of the box`);
+  assert.ok(phone.cut, "the long name is cut with an ellipsis");
+  assert.ok(phone.totalInView, "the total beside the long name is in view");
+  await page.screenshot({ path: join(options.screenshots, "capture-long-name-360.png"), fullPage: true });
+
+  await cell.click(); // a tap shows the whole name
+  assert.equal((await measure()).cut, false, "a tapped name shows whole");
+  await page.screenshot({ path: join(options.screenshots, "capture-long-name-tapped-360.png"), fullPage: true });
+  await cell.click();
+  assert.equal((await measure()).cut, true, "a second tap cuts it again");
+  await page.setViewportSize(DESKTOP);
+});
+
+step("the capture page links its score table as CSV and JSON", async () => {
+  const pagePath = new URL(page.url()).pathname;
+  for (const [file, type] of [
+    ["scores.csv", "text/csv; charset=utf-8"],
+    ["scores.json", "application/json"],
+  ]) {
+    const link = page.locator(`a[data-export="${file}"]`);
+    assert.ok(await link.isVisible(), `the ${file} link is shown`);
+    const href = await link.getAttribute("href");
+    assert.equal(href, `${pagePath}/${file}`);
+    const response = await page.request.get(new URL(href, page.url()).href);
+    assert.equal(response.status(), 200);
+    assert.equal(response.headers()["content-type"], type);
+    assert.ok((await response.text()).includes(file.endsWith(".csv") ? LONG_NAME : JSON.stringify(LONG_NAME)));
+  }
 });
 
 step("deleting the capture through its card's button removes the card", async () => {

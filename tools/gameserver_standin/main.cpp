@@ -26,6 +26,8 @@ Options:
   --port PORT        UDP port, 0 for any free one (default 28960)
   --map-seconds N    how long each map is played (default 180)
   --players N        how many players are connected, 0 to 64 (default 6)
+  --player-name NAME the next player's name, in place of a built-in one;
+                     may hold colour codes ("^1Red^7Guy"); repeatable
   --help             show this text
 )";
 
@@ -63,6 +65,8 @@ std::optional<std::string> ParseArguments(int argc, char** argv,
       const auto players = ParseNumber(value, 0, 64);
       if (!players) return bad_number(0, 64);
       options.match.players = *players;
+    } else if (option == "--player-name") {
+      options.match.names.emplace_back(value);
     } else {
       return fmt::format("unknown option: {}", option);
     }

@@ -25,7 +25,8 @@ uint64_t Mix(uint64_t a, uint64_t b) {
   return z ^ (z >> 31);
 }
 
-std::string PlayerName(int player) {
+std::string PlayerName(int player, const std::vector<std::string>& names) {
+  if (player < static_cast<int>(names.size())) return names[player];
   const std::string_view base = kPlayerNames[player % kPlayerNames.size()];
   const int round = player / static_cast<int>(kPlayerNames.size());
   return round == 0 ? std::string(base) : fmt::format("{} {}", base, round + 1);
@@ -86,7 +87,7 @@ MatchState Match::At(Clock::time_point now) const {
   state.map_start = settings_.start + map_index * settings_.map_duration;
   for (int player = 0; player < settings_.players; ++player) {
     PlayerState& entry = state.players.emplace_back();
-    entry.name = PlayerName(player);
+    entry.name = PlayerName(player, settings_.names);
     for (int64_t interval = 0; interval < intervals; ++interval) {
       entry.score += PointsFor(player, map_index, interval);
     }

@@ -16,7 +16,8 @@ using Clock = std::chrono::system_clock;
 struct MatchSettings {
   Clock::time_point start;  // when the first map began; whole seconds
   std::chrono::seconds map_duration{180};
-  int players = 6;  // 0 to 64
+  int players = 6;                 // 0 to 64
+  std::vector<std::string> names;  // the first players' names, in place of the built-in ones
 };
 
 struct PlayerState {

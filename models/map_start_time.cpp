@@ -151,8 +151,9 @@ int64_t LocalSeconds(const WallClock& clock) {
   return days * kSecondsPerDay + clock.hour * 3600 + clock.minute * 60 + clock.second;
 }
 
-// The offset from UTC, in seconds, of the local zone at instant `t`. A pure
-// function of `t` and the zone: localtime_r keeps no state between calls.
+// The offset from UTC, in seconds, of the local zone at instant `t`: it
+// depends on nothing but `t` and the zone, unlike mktime, whose answer for a
+// time shown twice follows the offset it met in an earlier call.
 std::optional<int64_t> OffsetAt(int64_t t) {
   const std::time_t seconds = static_cast<std::time_t>(t);
   std::tm local{};

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <unordered_map>
 
@@ -8,6 +10,14 @@
 namespace models {
 namespace {
 
+// A sum of int64_t values: exact for far more terms than a table can hold.
+using WideSum = __int128;
+
+int64_t ClampToInt64(WideSum sum) {
+  return static_cast<int64_t>(std::clamp<WideSum>(sum, std::numeric_limits<int64_t>::min(),
+                                                  std::numeric_limits<int64_t>::max()));
+}
+
 // Folds the map scores into a table whose map subtitles come from
 // `subtitle(startTime)`.
 template <typename Subtitle>
@@ -15,6 +25,7 @@ ResultTable Fold(const MapScoreList& mapScores, Subtitle subtitle) {
   ResultTable table;
   table.Header = {{"Name", ""}, {"Total", ""}};
   std::unordered_map<std::string, size_t> rowOfName;
+  std::vector<WideSum> totals;  // the exact total of each row
 
   for (size_t k = 0; k < mapScores.size(); ++k) {
     const MapScore& mapScore = mapScores[k];
@@ -24,12 +35,13 @@ ResultTable Fold(const MapScoreList& mapScores, Subtitle subtitle) {
       auto [it, isNew] = rowOfName.try_emplace(score.Name, table.Rows.size());
       if (isNew) {
         table.Rows.push_back({score.Name, 0, std::vector<int64_t>(mapScores.size(), 0)});
+        totals.push_back(0);
       }
-      ResultTableRow& row = table.Rows[it->second];
-      row.Total += score.Points;
-      row.Individual[k] = score.Points;
+      totals[it->second] += score.Points;
+      table.Rows[it->second].Individual[k] = score.Points;
     }
   }
+  for (size_t i = 0; i < totals.size(); ++i) table.Rows[i].Total = ClampToInt64(totals[i]);
 
   // Stable, so equal totals keep the order in which their players first appeared.
   std::stable_sort(

@@ -65,7 +65,8 @@ class MapScoreList : public std::vector<MapScore> {
 
   // Folds the map scores into a score table: one column per map score (titled
   // with its map, subtitled with how long ago it started, read from the clock),
-  // one row per player with a positive ping somewhere. Never fails.
+  // one row per player with a positive ping somewhere. A Total is the exact
+  // sum of the row's points clamped to the range of int64_t. Never fails.
   ResultTable BuildTable() const;
 
   // The same, with the subtitles measured from `now`.

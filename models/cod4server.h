@@ -79,7 +79,8 @@ platform::Result<CoD4Server> NewCOD4ServerStatus(std::string server, std::string
 //   an error naming the text           a player line's score or ping is no integer
 // and never returns part of a record. Lines of at most one byte or fewer than
 // three fields, and player lines without a non-empty quoted name, are skipped;
-// a reply without player lines is not an error.
+// a reply without player lines is not an error. At most 256 players are read:
+// the lines after the 256th are dropped unread.
 platform::Result<CoD4ServerStatus> parseServerData(std::string_view data);
 
 // Turns caret colour codes into HTML colour spans: a caret and a digit switch

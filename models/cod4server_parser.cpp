@@ -8,6 +8,10 @@
 namespace models {
 namespace {
 
+// A server holds at most 64 players; the players a reply lists past this many
+// are not read, so that one poll stores a bounded number of rows.
+constexpr size_t kMaxPlayers = 256;
+
 // The parts of `text` between separators: one more than there are separators.
 std::vector<std::string_view> SplitAt(std::string_view text, char separator) {
   std::vector<std::string_view> parts;
@@ -56,6 +60,7 @@ platform::Result<CoD4ServerStatus> parseServerData(std::string_view data) {
   status.MapStartTime = TRY(ParseMapStartTime(ValueOf(variables, "g_mapStartTime")));
 
   for (const std::string_view line : lines | std::views::drop(2)) {
+    if (status.Score.size() == kMaxPlayers) break;
     if (std::optional<Score> score = TRY(ParsePlayerLine(line))) {
       status.Score.push_back(std::move(*score));
     }

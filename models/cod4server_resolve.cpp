@@ -9,6 +9,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/quote.h"
+
 namespace models {
 namespace {
 
@@ -77,8 +79,14 @@ bool IsNumberOutOfPortRange(const std::string& port) {
 platform::Result<AddressList> ResolveDatagram(const std::string& host, const std::string& port,
                                               int family,
                                               std::chrono::steady_clock::time_point deadline) {
-  if (IsNumberOutOfPortRange(port)) {
-    return platform::Fail(platform::Error::Other(fmt::format("invalid port \"{}\"", port)));
+  // The resolver reads C strings: past a NUL byte it would see another text.
+  if (IsNumberOutOfPortRange(port) || port.find('\0') != std::string::npos) {
+    return platform::Fail(
+        platform::Error::Other(fmt::format("invalid port {}", platform::Quote(port))));
+  }
+  if (host.find('\0') != std::string::npos) {
+    return platform::Fail(
+        platform::Error::Other(fmt::format("lookup {}: invalid host", platform::Quote(host))));
   }
   // A numeric address needs no resolver, so it is read on the calling thread.
   Lookup lookup = RunLookup(host, port, family, AI_NUMERICHOST);

@@ -16,11 +16,14 @@ struct AddressListDeleter {
 using AddressList = std::unique_ptr<addrinfo, AddressListDeleter>;
 
 // The datagram addresses of `host` and `port` of address family `family`
-// (AF_UNSPEC for any). A port of digits must lie in 0 to 65535 ("invalid
-// port"); other port texts are looked up as service names ("unknown port"). A host that is no
-// numeric address is resolved on a thread of its own, so that a slow resolver holds the caller no
-// later than `deadline`: then the error is "lookup <host>: i/o timeout" and the
-// lookup finishes unobserved. Other failures carry the resolver's own text.
+// (AF_UNSPEC for any). A port of digits must lie in 0 to 65535, and no port may
+// hold a NUL byte ("invalid port" and the quoted port); other port texts are
+// looked up as service names ("unknown port"). A host that holds a NUL byte
+// fails with "lookup <quoted host>: invalid host". A host that is no numeric
+// address is resolved on a thread of its own, so that a slow resolver holds
+// the caller no later than `deadline`: then the error is "lookup <host>: i/o
+// timeout" and the lookup finishes unobserved. Other failures carry the
+// resolver's own text.
 platform::Result<AddressList> ResolveDatagram(const std::string& host, const std::string& port,
                                               int family,
                                               std::chrono::steady_clock::time_point deadline);

@@ -2,7 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <optional>
 
@@ -137,6 +140,45 @@ std::optional<std::string_view> RangeProblem(const WallClock& clock) {
   return std::nullopt;
 }
 
+constexpr int64_t kSecondsPerDay = 86400;
+
+// The wall clock as seconds since 1970-01-01 00:00:00 of the same clock.
+int64_t LocalSeconds(const WallClock& clock) {
+  const std::chrono::year_month_day date{std::chrono::year(clock.year),
+                                         std::chrono::month(static_cast<unsigned>(clock.month + 1)),
+                                         std::chrono::day(static_cast<unsigned>(clock.day))};
+  const int64_t days = std::chrono::sys_days(date).time_since_epoch().count();
+  return days * kSecondsPerDay + clock.hour * 3600 + clock.minute * 60 + clock.second;
+}
+
+// The offset from UTC, in seconds, of the local zone at instant `t`: it
+// depends on nothing but `t` and the zone, unlike mktime, whose answer for a
+// time shown twice follows the offset it met in an earlier call.
+std::optional<int64_t> OffsetAt(int64_t t) {
+  const std::time_t seconds = static_cast<std::time_t>(t);
+  std::tm local{};
+  if (localtime_r(&seconds, &local) == nullptr) return std::nullopt;
+  return local.tm_gmtoff;
+}
+
+// The instant at which the local zone's clocks show `localSeconds`. Zone
+// offsets lie within a day of UTC, so the instants showing it lie within a
+// day of `localSeconds`, and the offsets in force a day before and a day
+// after are the only ones that can apply.
+std::optional<int64_t> InstantOf(int64_t localSeconds) {
+  const auto before = OffsetAt(localSeconds - kSecondsPerDay);
+  const auto after = OffsetAt(localSeconds + kSecondsPerDay);
+  if (!before || !after) return std::nullopt;
+  const int64_t early = localSeconds - std::max(*before, *after);
+  const int64_t late = localSeconds - std::min(*before, *after);
+  for (const int64_t t : {early, late}) {
+    const auto offset = OffsetAt(t);
+    if (!offset) return std::nullopt;
+    if (t + *offset == localSeconds) return t;
+  }
+  return localSeconds - *before;  // in a gap: read with the offset before it
+}
+
 }  // namespace
 
 platform::Result<platform::TimePoint> ParseMapStartTime(std::string_view value) {
@@ -147,19 +189,9 @@ platform::Result<platform::TimePoint> ParseMapStartTime(std::string_view value) 
     return platform::Fail(reader.Failure(fmt::format("extra text: \"{}\"", reader.rest())));
   }
   if (const auto problem = RangeProblem(*clock)) return platform::Fail(reader.Failure(*problem));
-
-  std::tm local{};
-  local.tm_year = clock->year - 1900;
-  local.tm_mon = clock->month;
-  local.tm_mday = clock->day;
-  local.tm_hour = clock->hour;
-  local.tm_min = clock->minute;
-  local.tm_sec = clock->second;
-  local.tm_isdst = -1;  // let the zone's rules decide whether summer time applies
-  local.tm_wday = -1;   // stays -1 only when mktime fails (-1 is also a valid result)
-  const std::time_t seconds = std::mktime(&local);
-  if (local.tm_wday == -1) return platform::Fail(reader.Failure("not a time of the local zone"));
-  return platform::TimePoint::FromUnix(seconds);
+  const std::optional<int64_t> instant = InstantOf(LocalSeconds(*clock));
+  if (!instant) return platform::Fail(reader.Failure("not a time of the local zone"));
+  return platform::TimePoint::FromUnix(*instant);
 }
 
 }  // namespace models

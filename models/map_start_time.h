@@ -12,6 +12,11 @@ namespace models {
 // three-letter names in any letter case, one or more spaces between the
 // fields, a day of one or two digits, an hour of one or two, minutes and
 // seconds of two, a four-digit year. The weekday need not agree with the date.
+// The instant depends on nothing but the value and the zone, whatever was
+// read before and on whichever thread: a time that the clocks show twice
+// (when they are set back) is the earlier instant, and a time that they skip
+// (when they are set forward) is read with the offset in force before the
+// skip, so "02:30" in a gap from 02:00 to 03:00 is the instant shown as 03:30.
 // Fails with an error that names the value when it does not match, when a
 // field is out of range or when text follows the year.
 platform::Result<platform::TimePoint> ParseMapStartTime(std::string_view value);

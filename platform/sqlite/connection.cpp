@@ -36,12 +36,19 @@ Result<Statement> Connection::Prepare(std::string_view sql) {
   if (code != SQLITE_OK) return Fail(Error::Other(sqlite3_errmsg(db_)));
   if (stmt == nullptr) return Fail(Error::Other("empty statement"));
 
-  recent_.push_front(Cached{std::string(sql), stmt});
+  const size_t bytes =
+      static_cast<size_t>(sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_MEMUSED, /*resetFlg=*/0)) +
+      sql.size();
+  recent_.push_front(Cached{std::string(sql), stmt, bytes});
   by_sql_.emplace(recent_.front().sql, recent_.begin());
-  if (recent_.size() > kCachedStatements) {
-    // The one statement that may be in use is the one just returned, at the front.
-    by_sql_.erase(recent_.back().sql);
-    sqlite3_finalize(recent_.back().stmt);
+  cached_bytes_ += bytes;
+  // The one statement that may be in use is the one just returned, at the front.
+  while (recent_.size() > 1 &&
+         (recent_.size() > kCachedStatements || cached_bytes_ > kCachedBytes)) {
+    Cached& oldest = recent_.back();
+    by_sql_.erase(oldest.sql);
+    sqlite3_finalize(oldest.stmt);
+    cached_bytes_ -= oldest.bytes;
     recent_.pop_back();
   }
   return Statement(db_, stmt);

@@ -21,8 +21,13 @@ class Connection {
   // with "database is locked".
   static constexpr int kBusyTimeoutMillis = 5000;
   // Statements whose text varies (IN lists, multi-row inserts) get one entry
-  // per variant; the least recently used beyond this many are finalized.
+  // per variant, and a long one takes much memory: a few hundred bytes per row
+  // of a multi-row insert. The least recently used are finalized while the
+  // cache holds more than kCachedStatements or more than kCachedBytes (their
+  // memory as SQLite counts it, and their text); the statement just prepared
+  // always stays, whatever its size.
   static constexpr size_t kCachedStatements = 64;
+  static constexpr size_t kCachedBytes = 1 << 20;
 
   // Opens the database named by `uri` (such as "file:local.db") for reading
   // and writing, creating the file if it does not exist. Fails with SQLite's
@@ -38,10 +43,15 @@ class Connection {
   // message when the text does not compile.
   Result<Statement> Prepare(std::string_view sql);
 
+  // How many statements the cache holds, and the bytes they take.
+  size_t CachedStatements() const { return recent_.size(); }
+  size_t CachedBytes() const { return cached_bytes_; }
+
  private:
   struct Cached {
     std::string sql;
     sqlite3_stmt* stmt;
+    size_t bytes;
   };
 
   explicit Connection(sqlite3* db) : db_(db) {}
@@ -49,6 +59,7 @@ class Connection {
   sqlite3* db_;
   std::list<Cached> recent_;  // most recently used first
   std::unordered_map<std::string_view, std::list<Cached>::iterator> by_sql_;
+  size_t cached_bytes_ = 0;
 };
 
 }  // namespace platform::sqlite

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,41 @@ TEST(BuildTableTest, FoldsMapScoresIntoRowsSortedByTotal) {
   for (const Case& c : cases) {
     EXPECT_EQ(c.mapScores.BuildTable(kNow), c.want) << c.name;
   }
+}
+
+// Totals are exact sums clamped to the int64_t range, whatever a server reports.
+TEST(BuildTableTest, TotalsClampToTheInt64Range) {
+  constexpr int64_t kMax = INT64_MAX;
+  constexpr int64_t kMin = INT64_MIN;
+  const struct {
+    std::string name;
+    std::vector<int64_t> points;  // one map each
+    int64_t total;
+  } cases[] = {
+      {"max twice", {kMax, kMax}, kMax},
+      {"min twice", {kMin, kMin}, kMin},
+      {"max then min", {kMax, kMin}, -1},
+      {"past max and back: summed exactly, clamped once", {kMax, kMax, kMin}, kMax - 1},
+      {"past min and back", {kMin, -1, kMax}, -2},
+      {"min, min, max", {kMin, kMin, kMax}, kMin},
+  };
+  for (const auto& c : cases) {
+    MapScoreList maps;
+    for (int64_t points : c.points) maps.push_back(Map("mp_crash", {Player("A", points)}));
+    ResultTable table = maps.BuildTable(kNow);
+    ASSERT_EQ(table.Rows.size(), 1u) << c.name;
+    EXPECT_EQ(table.Rows[0].Total, c.total) << c.name;
+    EXPECT_EQ(table.Rows[0].Individual, c.points) << c.name;
+  }
+}
+
+TEST(BuildTableTest, ClampedTotalsSortBySign) {
+  ResultTable table = MapScoreList{Map("mp_crash", {Player("Low", INT64_MIN), Player("High", 1)}),
+                                   Map("mp_strike", {Player("Low", -1), Player("High", INT64_MAX)})}
+                          .BuildTable(kNow);
+  ASSERT_EQ(table.Rows.size(), 2u);
+  EXPECT_EQ(table.Rows[0], (ResultTableRow{"High", INT64_MAX, {1, INT64_MAX}}));
+  EXPECT_EQ(table.Rows[1], (ResultTableRow{"Low", INT64_MIN, {INT64_MIN, -1}}));
 }
 
 // With many rows, equal totals still keep the order of first appearance.

@@ -1,10 +1,13 @@
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "models/cod4server.h"
 
@@ -159,6 +162,52 @@ TEST(ParseServerDataTest, ReadsTheStartTimeAsLocalTimeOfTheZoneInTZ) {
   }
 }
 
+// The instant of a start time, read after another start time was read.
+platform::TimePoint StartTimeAfter(std::string_view earlier, std::string_view value) {
+  const auto primed = parseServerData(Reply("\\g_mapStartTime\\" + std::string(earlier)));
+  EXPECT_TRUE(primed.has_value()) << earlier;
+  const auto status = parseServerData(Reply("\\g_mapStartTime\\" + std::string(value)));
+  EXPECT_TRUE(status.has_value()) << value << ": " << status.error().message();
+  return status ? status->MapStartTime : platform::TimePoint{};
+}
+
+// A time shown twice is the earlier instant, a skipped time is read with the
+// offset before the skip, whatever was read before and on any thread.
+TEST(ParseServerDataTest, ReadsTimesAroundClockChangesTheSameWayEveryTime) {
+  const struct {
+    const char* zone;
+    std::string value;
+    int64_t utc_seconds;
+  } cases[] = {
+      {"Europe/Berlin", "Sun Oct 27 01:59:59 2024", 1729987199},  // summer time
+      {"Europe/Berlin", "Sun Oct 27 02:00:00 2024", 1729987200},  // shown twice
+      {"Europe/Berlin", "Sun Oct 27 02:30:00 2024", 1729989000},
+      {"Europe/Berlin", "Sun Oct 27 02:59:59 2024", 1729990799},
+      {"Europe/Berlin", "Sun Oct 27 03:00:00 2024", 1729994400},  // winter time
+      {"Europe/Berlin", "Sun Mar 31 01:59:59 2024", 1711846799},
+      {"Europe/Berlin", "Sun Mar 31 02:00:00 2024", 1711846800},  // skipped
+      {"Europe/Berlin", "Sun Mar 31 02:30:00 2024", 1711848600},
+      {"Europe/Berlin", "Sun Mar 31 03:00:00 2024", 1711846800},
+      {"America/New_York", "Sun Nov  3 01:30:00 2024", 1730611800},  // shown twice
+      {"America/New_York", "Sun Mar 10 02:30:00 2024", 1710055800},  // skipped
+  };
+  const std::string_view others[] = {"Mon Jan  1 12:00:00 2024", "Mon Jul  1 12:00:00 2024",
+                                     "Sun Oct 27 03:30:00 2024", "Sun Oct 27 01:30:00 2024"};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(std::filesystem::exists(std::string("/usr/share/zoneinfo/") + c.zone))
+        << "tzdata is missing";
+    const ScopedTimeZone zone(c.zone);
+    const auto want = platform::TimePoint::FromUnix(c.utc_seconds);
+    for (const std::string_view other : others) {
+      EXPECT_EQ(StartTimeAfter(other, c.value), want)
+          << c.zone << " " << c.value << " after " << other;
+      std::thread([&] {
+        EXPECT_EQ(StartTimeAfter(other, c.value), want) << c.value << " on another thread";
+      }).join();
+    }
+  }
+}
+
 struct PlayersCase {
   std::string name;
   std::string lines;
@@ -194,6 +243,22 @@ TEST(ParseServerDataTest, ReadsPlayerLines) {
     ASSERT_TRUE(status.has_value()) << test.name << ": " << status.error().message();
     EXPECT_EQ(status->Score, test.scores) << test.name;
   }
+}
+
+// Skipped lines do not count; what follows the 256th player is not read, so a
+// bad line there fails nothing.
+TEST(ParseServerDataTest, ReadsTheFirst256Players) {
+  std::string lines;
+  for (int i = 0; i < 300; ++i) {
+    lines += fmt::format("{} 50 \"p{}\"\n", i, i);
+    if (i % 50 == 0) lines += "\n12 \"skipped\"\n";
+    if (i == 255) lines += "x 50 \"bad score\"\n";
+  }
+  const auto status = parseServerData(ReplyWithPlayers(lines));
+  ASSERT_TRUE(status.has_value()) << status.error().message();
+  ASSERT_EQ(status->Score.size(), 256u);
+  EXPECT_EQ(status->Score.front(), Player("p0", 0, 50));
+  EXPECT_EQ(status->Score.back(), Player("p255", 255, 50));
 }
 
 TEST(ParseServerDataTest, ABadScoreOrPingFailsTheWholeReply) {

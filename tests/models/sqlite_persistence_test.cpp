@@ -293,6 +293,33 @@ TEST_F(SQLitePersistenceTest, CreateOrUpdateScoresUpdatesInPlace) {
           {"A", m, 1, 10}, {"B", m, 22, 21}, {"C", m, 3, 30}, {"D", m, 4, 40}, {"E", m, 6, 60}}));
 }
 
+// Lists of many lengths up to a full reply and past it, each written whole;
+// one refused row leaves the whole list unwritten.
+TEST_F(SQLitePersistenceTest, ScoresOfAnyListLengthAreWrittenWholeOrNotAtAll) {
+  const int64_t m = Stored(Stored(NewCapture("c")).ID, "mp_crash").ID;
+  auto scores = [m](size_t count, int64_t points) {
+    std::vector<Score> list;
+    for (size_t i = 0; i < count; ++i) list.push_back({"p" + std::to_string(i), m, points, 50});
+    return list;
+  };
+  for (size_t count = 1; count <= 300; count += 13) {
+    Upsert(scores(count, static_cast<int64_t>(count)));
+  }
+  const Rows written = {{"300", "300", "300"}};
+  const std::string summary = "SELECT count(*), min(score), max(score) FROM scores";
+  EXPECT_EQ(scratch_.Query(summary), written);
+
+  scratch_.Query(
+      "CREATE TRIGGER refuse BEFORE INSERT ON scores WHEN NEW.name = 'refused' "
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  std::vector<Score> refused = scores(301, 7);
+  refused.push_back({"refused", m, 7, 50});
+  auto failed = store_->CreateOrUpdateScores(refused);
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error().message(), "refused");
+  EXPECT_EQ(scratch_.Query(summary), written);
+}
+
 TEST_F(SQLitePersistenceTest, AnEmptyListOfScoresIsAnError) {
   auto written = store_->CreateOrUpdateScores({});
   ASSERT_FALSE(written.has_value());

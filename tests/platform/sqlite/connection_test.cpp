@@ -119,9 +119,43 @@ TEST_F(ConnectionTest, KeepsWorkingWhenTheCacheOverflows) {
     ASSERT_EQ(select.Step(), true);
     EXPECT_EQ(select.Int64(0), static_cast<int64_t>(i));
   }
+  EXPECT_EQ(connection_->CachedStatements(), Connection::kCachedStatements);
   Statement first = connection_->Prepare("SELECT 0").value();
   ASSERT_EQ(first.Step(), true);
   EXPECT_EQ(first.Int64(0), 0);
+}
+
+// "INSERT INTO t (k, v) VALUES (?, ?), ..." with `rows` rows.
+std::string MultiRowInsert(size_t rows) {
+  std::string sql = "INSERT INTO t (k, v) VALUES (?, ?)";
+  for (size_t i = 1; i < rows; ++i) sql += ", (?, ?)";
+  return sql;
+}
+
+TEST_F(ConnectionTest, BoundsTheMemoryOfTheCache) {
+  // Each length is a statement of its own; together they would take megabytes.
+  for (size_t rows = 1; rows <= 300; ++rows) {
+    Statement insert = connection_->Prepare(MultiRowInsert(rows)).value();
+    EXPECT_LE(connection_->CachedBytes(), Connection::kCachedBytes) << rows;
+  }
+  EXPECT_LT(connection_->CachedStatements(), Connection::kCachedStatements);
+
+  // One statement larger than the whole bound still runs, and goes with the next.
+  constexpr size_t kRows = 10'000;
+  {
+    Statement huge = connection_->Prepare(MultiRowInsert(kRows)).value();
+    EXPECT_GT(connection_->CachedBytes(), Connection::kCachedBytes);
+    EXPECT_EQ(connection_->CachedStatements(), 1u);
+    for (size_t i = 0; i < kRows; ++i)
+      huge.Bind(static_cast<int64_t>(i)).Bind("v" + std::to_string(i));
+    ASSERT_EQ(huge.Step(), false);
+  }
+  EXPECT_EQ(scratch_.Value("SELECT count(*) FROM t"), std::to_string(kRows));
+  Statement count = connection_->Prepare("SELECT count(*) FROM t").value();
+  EXPECT_EQ(connection_->CachedStatements(), 1u);
+  EXPECT_LT(connection_->CachedBytes(), Connection::kCachedBytes);
+  ASSERT_EQ(count.Step(), true);
+  EXPECT_EQ(count.Int64(0), static_cast<int64_t>(kRows));
 }
 
 }  // namespace

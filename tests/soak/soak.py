@@ -131,6 +131,16 @@ def read_store(db_path):
         db.close()
 
 
+def create_in_flight(port, tally, name, server_port):
+    """A create that the SIGKILL may cut short; noted when it was answered 303."""
+    try:
+        if load.create_capture(port, name, "127.0.0.1", str(server_port)) == 303:
+            with tally.lock:
+                tally.created[name] = None
+    except (OSError, load.http.client.HTTPException):
+        pass
+
+
 def run_phase(port, pid, tally, watched_ids, extra, assets, prefix, seconds, max_creates):
     """Load, hostile clients and the watcher for `seconds`; returns the watcher
     and the hostile clients once all have stopped."""
@@ -197,14 +207,25 @@ def main():
         mixed, hostile, watcher, threads, _ = run_phase(
             port, scorekeeper.proc.pid, tally, ids.values(), ("127.0.0.1", servers["extra"]),
             assets, "load-one", first_phase, 4)
-        time.sleep(first_phase)
+        time.sleep(first_phase - 1)
+        # The probe of a create lasts about a second and its write follows:
+        # creates started a second before the kill are being stored as it lands.
+        in_flight = [threading.Thread(target=create_in_flight,
+                                      args=(port, tally, f"in-flight-{i}", servers["extra"]))
+                     for i in range(4)]
+        for t in in_flight:
+            t.start()
+            time.sleep(0.05)
+        time.sleep(0.85)
         killed_at = time.time()
         mixed.stop()
         watcher.stop()
         scorekeeper.kill()
         hostile.stop()
-        for t in threads:
+        for t in threads + in_flight:
             t.join(timeout=15)
+        answered = sum(1 for i in range(4) if f"in-flight-{i}" in tally.created)
+        checks.figure("creates in flight at the SIGKILL that were answered 303", f"{answered} of 4")
         maps_seen_before_kill = dict(tally.maps_seen)
         first = (watcher, hostile)
 

@@ -9,6 +9,7 @@
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
+#include <exception>
 #include <filesystem>
 #include <string>
 
@@ -64,12 +65,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::string answer;
   platform::http::HandlerPlacement placement{fixture.handler, fixture.blocking, fixture.pool};
-  asio::co_spawn(fixture.io, platform::http::ServeConnection(std::move(server), placement),
-                 asio::detached);
-  asio::co_spawn(fixture.io, Client(std::move(client), fuzz::AsText(data, size), answer),
-                 asio::detached);
+  // Runs until both sides are done, not until the context runs dry: a timer
+  // the server leaves behind must not hold up the next input.
+  int done = 0;
+  auto count = [&done](const std::exception_ptr&) { ++done; };
+  asio::co_spawn(fixture.io, platform::http::ServeConnection(std::move(server), placement), count);
+  asio::co_spawn(fixture.io, Client(std::move(client), fuzz::AsText(data, size), answer), count);
   fixture.io.restart();
-  fixture.io.run();
+  while (done < 2) fixture.io.run_one();
 
   // Whatever the client sent, what comes back is HTTP or nothing.
   FUZZ_CHECK(answer.empty() || answer.starts_with("HTTP/1.1 ") || answer.starts_with("HTTP/1.0 "));

@@ -1,0 +1,68 @@
+#include "fuzz/app_router.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "fuzz/fuzz_check.h"
+#include "platform/form.h"
+#include "platform/http/file_server.h"
+#include "platform/http/strip_prefix.h"
+
+namespace fuzz {
+namespace {
+
+using platform::http::Blocking;
+using platform::http::Request;
+using platform::http::ResponseWriter;
+
+void Echo(ResponseWriter& w, Request& req) {
+  std::string text = req.method + " " + req.path;
+  for (const auto& [name, value] : req.params) {
+    FUZZ_CHECK(!value.empty());
+    FUZZ_CHECK(value.find('/') == std::string::npos);
+    text += " " + name + "=" + value;
+  }
+  w.Write(text);
+}
+
+void EchoForm(ResponseWriter& w, Request& req) {
+  platform::FormValues form = platform::ParseForm(req);
+  w.headers().Set("Location", "/");
+  w.WriteHeader(303);
+  w.Write(std::string(form.Get("host")) + ":" + std::string(form.Get("port")) + " " +
+          std::string(form.Get("name")));
+}
+
+void WriteFile(const std::filesystem::path& path, std::string_view content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+}  // namespace
+
+platform::http::Router AppLikeRouter(const std::string& files_root) {
+  platform::http::Router router;
+  auto must = [](platform::Result<> registered) { FUZZ_CHECK(registered.has_value()); };
+  must(router.HandleAllMethods(
+      "/*", platform::http::StripPrefix("/assets/", platform::http::FileServer(files_root))));
+  must(router.Handle("GET", "/health", Echo));
+  must(router.Handle("GET", "/captures/{captureID}", Echo));
+  must(router.Handle("DELETE", "/captures/{captureID}", Echo, Blocking::kYes));
+  must(router.Handle("GET", "/new/capture", Echo));
+  must(router.Handle("POST", "/new/capture", EchoForm, Blocking::kYes));
+  must(router.Handle("GET", "/", Echo));
+  return router;
+}
+
+std::string MakeStaticFiles() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "fuzz-files-XXXXXX").string();
+  FUZZ_CHECK(mkdtemp(pattern.data()) != nullptr);
+  std::filesystem::path root = pattern;
+  WriteFile(root / "app.css", "body { margin: 0 }\n");
+  WriteFile(root / "notes.txt", std::string(4096, 'x'));
+  std::filesystem::create_directory(root / "img");
+  WriteFile(root / "img" / "index.html", "<!doctype html><p>images</p>\n");
+  return root.string();
+}
+
+}  // namespace fuzz

@@ -1,0 +1,80 @@
+// One whole exchange through the server's connection code: the input is what
+// a client sends on a fresh loopback TCP connection before it closes its
+// sending side; the server's answer is read to the end.
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <exception>
+#include <filesystem>
+#include <string>
+
+#include "fuzz/app_router.h"
+#include "fuzz/fuzz_check.h"
+#include "platform/http/connection.h"
+
+namespace {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+using boost::system::error_code;
+
+// The most of the answer that is kept; the rest is read and dropped.
+constexpr size_t kMaxAnswerBytes = 1 << 20;
+
+// One listener on 127.0.0.1, the program's routes over a few static files and
+// a small pool for the blocking ones; made once, removed at exit.
+struct Fixture {
+  asio::io_context io;
+  tcp::acceptor acceptor{io, tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0)};
+  std::string files = fuzz::MakeStaticFiles();
+  platform::http::Handler handler = fuzz::AppLikeRouter(files);
+  platform::http::BlockingTest blocking =
+      [router = fuzz::AppLikeRouter(files)](const platform::http::Request& r) {
+        return router.BlockingOf(r);
+      };
+  platform::http::HandlerPool pool{2, 2};
+  ~Fixture() { std::filesystem::remove_all(files); }
+};
+
+// Sends `request`, closes the sending side and reads the answer until the
+// server closes.
+asio::awaitable<void> Client(tcp::socket socket, std::string_view request, std::string& answer) {
+  error_code ec;
+  auto with_ec = asio::redirect_error(asio::use_awaitable, ec);
+  co_await asio::async_write(socket, asio::buffer(request), with_ec);
+  socket.shutdown(tcp::socket::shutdown_send, ec);
+  std::array<char, 16 * 1024> chunk;
+  for (ec = {}; !ec;) {
+    size_t n = co_await socket.async_read_some(asio::buffer(chunk), with_ec);
+    if (answer.size() < kMaxAnswerBytes) answer.append(chunk.data(), n);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Fixture fixture;
+  tcp::socket client(fixture.io);
+  client.connect(fixture.acceptor.local_endpoint());
+  tcp::socket server = fixture.acceptor.accept();
+
+  std::string answer;
+  platform::http::HandlerPlacement placement{fixture.handler, fixture.blocking, fixture.pool};
+  // Runs until both sides are done, not until the context runs dry: a timer
+  // the server leaves behind must not hold up the next input.
+  int done = 0;
+  auto count = [&done](const std::exception_ptr&) { ++done; };
+  asio::co_spawn(fixture.io, platform::http::ServeConnection(std::move(server), placement), count);
+  asio::co_spawn(fixture.io, Client(std::move(client), fuzz::AsText(data, size), answer), count);
+  fixture.io.restart();
+  while (done < 2) fixture.io.run_one();
+
+  // Whatever the client sent, what comes back is HTTP or nothing.
+  FUZZ_CHECK(answer.empty() || answer.starts_with("HTTP/1.1 ") || answer.starts_with("HTTP/1.0 "));
+  return 0;
+}

@@ -1,0 +1,45 @@
+// Request targets as a client sends them: ParseRequestTarget, the round trip
+// of the path through its escaped form, and the router's path forms.
+
+#include <filesystem>
+
+#include "fuzz/app_router.h"
+#include "fuzz/fuzz_check.h"
+#include "platform/http/request_target.h"
+#include "platform/url_escape.h"
+
+namespace {
+
+// The program's routes over a few static files, removed at exit.
+struct Fixture {
+  std::string files = fuzz::MakeStaticFiles();
+  platform::http::Router router = fuzz::AppLikeRouter(files);
+  ~Fixture() { std::filesystem::remove_all(files); }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Fixture fixture;
+  auto [method, target] = fuzz::SplitAt(fuzz::AsText(data, size), ' ');
+
+  auto parsed = platform::http::ParseRequestTarget(method, target);
+  if (!parsed) return 0;
+  std::string escaped = platform::EscapePath(parsed->path);
+  FUZZ_CHECK(parsed->raw_path.empty() || parsed->raw_path != escaped);
+  auto path = platform::UnescapePath(parsed->raw_path.empty() ? escaped : parsed->raw_path);
+  FUZZ_CHECK(path.has_value() && *path == parsed->path);
+
+  platform::http::Request request;
+  request.method = method;
+  request.target = target;
+  request.path = parsed->path;
+  request.raw_path = parsed->raw_path;
+  request.raw_query = parsed->raw_query;
+  platform::http::ResponseWriter w;
+  (void)fixture.router.BlockingOf(request);
+  fixture.router(w, request);
+  int status = w.status();
+  FUZZ_CHECK(status >= 200 && status <= 599);
+  return 0;
+}

@@ -1,0 +1,41 @@
+// The score table of a capture whose map scores come from status replies:
+// the input is up to four replies separated by form feeds; each that parses
+// becomes one map score. Every total is the sum of the player's counted
+// points, held to the 64-bit range.
+
+#include <algorithm>
+#include <limits>
+#include <map>
+
+#include "fuzz/fuzz_check.h"
+#include "models/capture.h"
+#include "models/cod4server.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view rest = fuzz::AsText(data, size);
+  models::MapScoreList map_scores;
+  std::map<std::string, __int128> sums;
+  for (int k = 0; k < 4 && !rest.empty(); ++k) {
+    auto [reply, after] = fuzz::SplitAt(rest, '\f');
+    rest = after;
+    auto status = models::parseServerData(reply);
+    if (!status) continue;
+    for (const models::Score& score : status->Score) {
+      if (score.Ping > 0) sums[score.Name] += score.Points;
+    }
+    map_scores.push_back({.StartTime = status->MapStartTime,
+                          .Map = status->MapName,
+                          .ScoreList = std::move(status->Score)});
+  }
+
+  models::ResultTable table = map_scores.BuildTable(platform::TimePoint::FromUnix(1'800'000'000));
+  FUZZ_CHECK(table.Header.size() == map_scores.size() + 2);
+  FUZZ_CHECK(table.Rows.size() == sums.size());
+  constexpr __int128 kMin = std::numeric_limits<int64_t>::min();
+  constexpr __int128 kMax = std::numeric_limits<int64_t>::max();
+  for (const models::ResultTableRow& row : table.Rows) {
+    FUZZ_CHECK(row.Individual.size() == map_scores.size());
+    FUZZ_CHECK(row.Total == static_cast<int64_t>(std::clamp(sums.at(row.Name), kMin, kMax)));
+  }
+  return 0;
+}

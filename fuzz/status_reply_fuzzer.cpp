@@ -1,0 +1,30 @@
+// A game server's status reply as the scanner receives it: parseServerData and
+// the colour codes of the host name.
+
+#include "fuzz/fuzz_check.h"
+#include "models/cod4server.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view text = fuzz::AsText(data, size);
+
+  auto status = models::parseServerData(text);
+  if (status) {
+    FUZZ_CHECK(status->raw == text);
+    FUZZ_CHECK(status->serverData.contains("sv_hostname"));
+    FUZZ_CHECK(status->serverData.contains("_Maps"));
+    FUZZ_CHECK(!status->MapStartTime.IsZero());
+    for (const models::Score& score : status->Score) {
+      FUZZ_CHECK(!score.Name.empty());
+      FUZZ_CHECK(score.MapScoreID == 0);
+    }
+  }
+
+  // Text without a colour code comes back as it is.
+  std::string coloured = models::colorCode(text);
+  bool has_code = false;
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] == '^' && text[i + 1] >= '0' && text[i + 1] <= '9') has_code = true;
+  }
+  if (!has_code) FUZZ_CHECK(coloured == text);
+  return 0;
+}

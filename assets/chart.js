@@ -32,7 +32,8 @@
   const buttons = new Map(); // player name -> legend button
   let race = null; // the last data drawn: { maps, players }
   let pinnedMap = null; // the map index a tap chose for the readout
-  let geometry = null; // the last drawing's map x positions
+  let geometry = null; // the last drawing's maps and their x positions
+  let drawnWidth = 0; // the width it was drawn for
 
   // The markup, all made here so that a page without script has none of it.
   const panel = element("section", { class: "panel chart-panel", "aria-labelledby": "race-title" });
@@ -49,6 +50,8 @@
     "aria-labelledby": "race-svg-title",
     "aria-describedby": "race-summary",
   });
+  const frame = element("div", { class: "chart-frame" }); // the drawing's width
+  frame.append(svg);
   const readout = element("p", { class: "chart-readout" });
   const legend = element("div", { class: "chart-legend", role: "group", "aria-label": "Players on the chart" });
   const leaders = element("div", { class: "chart-legend-row" });
@@ -57,7 +60,7 @@
   const moreList = element("div", { class: "chart-legend-row" });
   more.append(moreSummary, moreList);
   legend.append(leaders, more);
-  body.append(svg, readout, legend);
+  body.append(frame, readout, legend);
   panel.append(head, body);
   scoresPanel.before(panel);
 
@@ -173,8 +176,8 @@
 
   function draw() {
     const { maps, players } = race;
-    const width = Math.floor(body.clientWidth);
-    if (width <= 0) return;
+    const width = Math.floor(frame.clientWidth);
+    drawnWidth = width;
     const height = width < 480 ? 220 : 280;
     const drawn = players.filter(isDrawn);
     assignSlots(drawn);
@@ -185,13 +188,15 @@
     const left = Math.ceil(Math.max(...ticks.map((tick) => textWidth(String(tick))))) + 10;
     const [top, right, bottom] = [10, 8, 28];
     const plotWidth = width - left - right;
+    // A box too narrow for any plot (mid-layout) keeps the last drawing.
+    if (plotWidth < 40) return;
     const plotHeight = height - top - bottom;
     const y = (value) => top + plotHeight - ((value - low) / (high - low)) * plotHeight;
     const inset = Math.min(16, plotWidth / 8);
     const xs = maps.map((_, k) =>
       maps.length === 1 ? left + plotWidth / 2 : left + inset + (k * (plotWidth - 2 * inset)) / (maps.length - 1),
     );
-    geometry = { xs, top, bottom: top + plotHeight };
+    geometry = { maps, xs };
 
     svg.setAttribute("width", width);
     svg.setAttribute("height", height);
@@ -253,13 +258,13 @@
 
   // The readout under the chart: the chosen map, else the latest one.
   function showMap(index) {
-    const { maps } = race;
+    const { maps, xs } = geometry;
     const k = index !== null && index < maps.length ? index : maps.length - 1;
     const latest = k === maps.length - 1 && index === null ? "Latest map: " : "";
     readout.textContent = `${latest}${maps[k].map}, started ${startText(maps[k])}`;
     const guide = svg.querySelector(".chart-guide");
-    guide.setAttribute("x1", geometry.xs[k]);
-    guide.setAttribute("x2", geometry.xs[k]);
+    guide.setAttribute("x1", xs[k]);
+    guide.setAttribute("x2", xs[k]);
     guide.classList.toggle("is-shown", index !== null);
   }
 
@@ -274,16 +279,16 @@
   }
 
   svg.addEventListener("pointermove", (event) => {
-    if (race && event.pointerType === "mouse") showMap(mapAt(event));
+    if (geometry && event.pointerType === "mouse") showMap(mapAt(event));
   });
   svg.addEventListener("pointerleave", () => {
-    if (race) showMap(pinnedMap);
+    if (geometry) showMap(pinnedMap);
   });
   svg.addEventListener("click", (event) => {
-    if (!race) return;
+    if (!geometry) return;
     const k = mapAt(event);
     pinnedMap = pinnedMap === k ? null : k;
-    showMap(pinnedMap ?? k);
+    showMap(pinnedMap);
   });
 
   function legendButton(player) {
@@ -382,14 +387,9 @@
     }
   }
 
-  let drawnWidth = 0;
   new ResizeObserver(() => {
-    const width = Math.floor(body.clientWidth);
-    if (race && !panel.hidden && width !== drawnWidth) {
-      drawnWidth = width;
-      draw();
-    }
-  }).observe(body);
+    if (race && !panel.hidden && Math.floor(frame.clientWidth) !== drawnWidth) draw();
+  }).observe(frame);
 
   scores.addEventListener("scores-refreshed", load);
   load();

@@ -428,7 +428,7 @@ function readChart() {
   return page.evaluate(() => {
     const svg = document.querySelector(".chart-panel:not([hidden]) svg.chart");
     if (!svg) return null;
-    const body = svg.parentElement.getBoundingClientRect();
+    const body = svg.closest(".chart-body").getBoundingClientRect();
     return {
       role: svg.getAttribute("role"),
       title: svg.querySelector(":scope > title")?.textContent ?? "",
@@ -457,6 +457,7 @@ function readChart() {
       bodyRight: body.right,
       svgLeft: svg.getBoundingClientRect().left,
       svgRight: svg.getBoundingClientRect().right,
+      drawnWidth: Number(svg.getAttribute("width")),
     };
   });
 }
@@ -530,6 +531,8 @@ async function checkAndPhotographChart(name) {
       assert.ok((await horizontalOverflow()) <= 0, `${where} scrolls sideways`);
       const chart = await readChart();
       assert.ok(chart.svgLeft >= chart.bodyLeft - 0.5 && chart.svgRight <= chart.bodyRight + 0.5, `${where}: the chart fits its box`);
+      const shown = chart.svgRight - chart.svgLeft;
+      assert.ok(Math.abs(shown - chart.drawnWidth) <= 1, `${where}: drawn for ${chart.drawnWidth} px, shown at ${shown} px`);
       const colours = chart.series.map((line) => line.stroke);
       assert.equal(new Set(colours).size, colours.length, `${where}: each line has its own colour`);
       for (const colour of colours) {
@@ -599,6 +602,15 @@ step("a league night's chart draws the eight leaders, names every player and sum
   assert.equal(chart.summary, LEAGUE_SUMMARY);
   assert.equal(await page.getByText(LEAGUE_SUMMARY).isVisible(), true, "the summary is on the page, not only for screen readers");
   assert.match(chart.title, /12 maps/);
+  // A tap on a map's column names the map and its start below the chart; a
+  // second tap goes back to the latest map.
+  const readout = page.locator(".chart-readout");
+  assert.match(await readout.textContent(), /^Latest map: mp_pipeline, started /);
+  const firstMap = { position: { x: chart.series[0].points[0].x, y: 20 } };
+  await page.locator("svg.chart").click(firstMap);
+  assert.match(await readout.textContent(), /^mp_crash, started \w+/);
+  await page.locator("svg.chart").click(firstMap);
+  assert.match(await readout.textContent(), /^Latest map: mp_pipeline, started /);
   await page.setViewportSize(PHONE);
   assert.ok((await readChart()).labels.length < LEAGUE_MAPS.length, "at 360 px the map names are thinned out");
   await checkAndPhotographChart("chart-league");

@@ -16,7 +16,6 @@
   // lines beyond the eighth repeat a colour with a dash pattern.
   const COLOURS = 8;
   const DASHES = ["", "7 4", "2 3"];
-  const FONT_PX = 12;
   const LABEL_GAP = 10; // px between two map names under the axis
   const LONGEST_LABEL = 16; // map names beyond this many characters are cut
 
@@ -93,6 +92,10 @@
     return Number.isNaN(start.getTime()) ? map.start : startFormat.format(start);
   }
 
+  function mapsText(count) {
+    return `${count} ${count === 1 ? "map" : "maps"}`;
+  }
+
   function shortMapName(name) {
     return name.length > LONGEST_LABEL ? `${name.slice(0, LONGEST_LABEL - 1)}…` : name;
   }
@@ -142,25 +145,23 @@
     const raw = (top - min) / count;
     const magnitude = 10 ** Math.floor(Math.log10(raw));
     const step = Math.max(1, [1, 2, 5, 10].map((m) => m * magnitude).find((s) => s >= raw));
-    const ticks = [];
-    for (let tick = Math.floor(min / step) * step; tick < top + step; tick += step) {
-      ticks.push(tick);
-      if (tick >= top) break;
-    }
+    const ticks = [Math.floor(min / step) * step];
+    while (ticks[ticks.length - 1] < top) ticks.push(ticks[ticks.length - 1] + step);
     return ticks;
   }
 
-  let measurer = null;
-  function textWidth(text) {
-    measurer ??= document.createElement("canvas").getContext("2d");
-    measurer.font = `${FONT_PX}px ${getComputedStyle(svg).fontFamily}`;
-    return measurer.measureText(text).width;
+  // A function giving the width of a text in the chart's font (style.css).
+  function textMeasure() {
+    const context = document.createElement("canvas").getContext("2d");
+    const style = getComputedStyle(svg);
+    context.font = `${style.fontSize} ${style.fontFamily}`;
+    return (text) => context.measureText(text).width;
   }
 
   // Which map names fit under the axis: every step-th counted back from the
   // latest map, with the smallest step whose names do not touch. Each name is
   // centred under its point and kept inside the drawing.
-  function placeLabels(xs, names, width) {
+  function placeLabels(xs, names, width, textWidth) {
     const boxes = names.map((name, k) => {
       const w = textWidth(name);
       const centre = Math.min(Math.max(xs[k], w / 2), width - w / 2);
@@ -174,85 +175,121 @@
     }
   }
 
-  function draw() {
-    const { maps, players } = race;
-    const width = Math.floor(frame.clientWidth);
-    drawnWidth = width;
+  // Where things go in a drawing `width` px wide: the y scale from the ticks,
+  // room for their labels on the left and the map names below, and one x per
+  // map (a lone map in the middle). Null when the box is too narrow to plot.
+  function layoutFor(width, maps, players, textWidth) {
     const height = width < 480 ? 220 : 280;
-    const drawn = players.filter(isDrawn);
-    assignSlots(drawn);
-
     const values = players.flatMap((player) => player.running);
     const ticks = ticksFor(Math.min(0, ...values), Math.max(0, ...values), height < 250 ? 4 : 5);
     const [low, high] = [ticks[0], ticks[ticks.length - 1]];
     const left = Math.ceil(Math.max(...ticks.map((tick) => textWidth(String(tick))))) + 10;
     const [top, right, bottom] = [10, 8, 28];
     const plotWidth = width - left - right;
-    // A box too narrow for any plot (mid-layout) keeps the last drawing.
-    if (plotWidth < 40) return;
+    if (plotWidth < 40) return null;
     const plotHeight = height - top - bottom;
-    const y = (value) => top + plotHeight - ((value - low) / (high - low)) * plotHeight;
     const inset = Math.min(16, plotWidth / 8);
     const xs = maps.map((_, k) =>
       maps.length === 1 ? left + plotWidth / 2 : left + inset + (k * (plotWidth - 2 * inset)) / (maps.length - 1),
     );
-    geometry = { maps, xs };
+    const y = (value) => top + plotHeight - ((value - low) / (high - low)) * plotHeight;
+    return { width, height, left, right: width - right, top, bottom: top + plotHeight, ticks, xs, y };
+  }
 
-    svg.setAttribute("width", width);
-    svg.setAttribute("height", height);
-    svg.setAttribute("viewBox", `0 0 ${width} ${height}`);
-    const mapsText = `${maps.length} ${maps.length === 1 ? "map" : "maps"}`;
-    const title = svgTitle(`Running totals of ${drawn.length} of ${players.length} players over ${mapsText}`);
-    title.id = "race-svg-title";
-
+  // The value lines across, each labelled on the left.
+  function gridOf(layout) {
     const grid = svgElement("g", { class: "chart-grid" });
-    for (const tick of ticks) {
-      grid.append(svgElement("line", { x1: left, x2: width - right, y1: y(tick), y2: y(tick) }));
-      const label = svgElement("text", { x: left - 6, y: y(tick), "text-anchor": "end", "dominant-baseline": "middle" });
+    for (const tick of layout.ticks) {
+      const at = Math.round(layout.y(tick)) + 0.5; // on the pixel grid, so a line stays sharp
+      grid.append(svgElement("line", { x1: layout.left, x2: layout.right, y1: at, y2: at }));
+      const label = svgElement("text", {
+        x: layout.left - 6,
+        y: at,
+        "text-anchor": "end",
+        "dominant-baseline": "middle",
+      });
       label.textContent = String(tick);
       grid.append(label);
     }
+    return grid;
+  }
 
+  // The axis line and the map names under it, as many as fit.
+  function axisOf(layout, maps, textWidth) {
     const axis = svgElement("g", { class: "chart-axis" });
-    axis.append(svgElement("line", { x1: left, x2: width - right, y1: y(low), y2: y(low) }));
-    for (const { index, x } of placeLabels(xs, maps.map((map) => shortMapName(map.map)), width)) {
-      const label = svgElement("text", { x, y: height - 8, "text-anchor": "middle", "data-map": index });
-      label.textContent = shortMapName(maps[index].map);
+    const at = Math.round(layout.bottom) + 0.5;
+    axis.append(svgElement("line", { x1: layout.left, x2: layout.right, y1: at, y2: at }));
+    const names = maps.map((map) => shortMapName(map.map));
+    for (const { index, x } of placeLabels(layout.xs, names, layout.width, textWidth)) {
+      const label = svgElement("text", { x, y: layout.height - 8, "text-anchor": "middle", "data-map": index });
+      label.textContent = names[index];
       label.append(svgTitle(`${maps[index].map}, started ${startText(maps[index])}`));
       axis.append(label);
     }
+    return axis;
+  }
 
-    // One column per map under the lines: hovering one names its map and
-    // start time, a tap shows them in the readout below.
+  // One column per map under the lines: hovering one names its map and start
+  // time, a tap shows them in the readout below.
+  function columnsOf(layout, maps) {
+    const { xs } = layout;
     const columns = svgElement("g", { class: "chart-columns" });
     maps.forEach((map, k) => {
-      const from = k === 0 ? left : (xs[k - 1] + xs[k]) / 2;
-      const to = k === maps.length - 1 ? width - right : (xs[k] + xs[k + 1]) / 2;
-      const column = svgElement("rect", { x: from, y: top, width: to - from, height: plotHeight, "data-map": k });
+      const from = k === 0 ? layout.left : (xs[k - 1] + xs[k]) / 2;
+      const to = k === maps.length - 1 ? layout.right : (xs[k] + xs[k + 1]) / 2;
+      const column = svgElement("rect", {
+        x: from,
+        y: layout.top,
+        width: to - from,
+        height: layout.bottom - layout.top,
+      });
       column.append(svgTitle(`${map.map}, started ${startText(map)}`));
       columns.append(column);
     });
-    const guide = svgElement("line", { class: "chart-guide", y1: top, y2: top + plotHeight, x1: 0, x2: 0 });
+    return columns;
+  }
 
-    // The leader's line last, so that it lies on top.
-    const lines = [...drawn].reverse().map((player) => {
-      const slot = slots.get(player.name);
-      const group = svgElement("g", { class: `chart-series ${seriesClass(slot)}`, "data-player": player.name });
-      if (maps.length > 1) {
-        const points = player.running.map((value, k) => `${xs[k].toFixed(1)},${y(value).toFixed(1)}`).join(" ");
-        const line = svgElement("polyline", { points });
-        if (dashOf(slot)) line.setAttribute("stroke-dasharray", dashOf(slot));
-        group.append(line);
-      }
-      player.running.forEach((value, k) => {
-        const point = svgElement("circle", { cx: xs[k].toFixed(1), cy: y(value).toFixed(1), r: maps.length > 1 ? 3 : 5 });
-        point.append(svgTitle(`${plainName(player.name)}: ${value} after ${maps[k].map}`));
-        group.append(point);
-      });
-      return group;
+  // A player's line through a point per map; a lone map gets the point only.
+  function seriesOf(layout, maps, player) {
+    const slot = slots.get(player.name);
+    const group = svgElement("g", { class: `chart-series ${seriesClass(slot)}`, "data-player": player.name });
+    const points = player.running.map((value, k) => [layout.xs[k].toFixed(1), layout.y(value).toFixed(1)]);
+    if (maps.length > 1) {
+      const line = svgElement("polyline", { points: points.map((xy) => xy.join(",")).join(" ") });
+      if (dashOf(slot)) line.setAttribute("stroke-dasharray", dashOf(slot));
+      group.append(line);
+    }
+    player.running.forEach((value, k) => {
+      const [cx, cy] = points[k];
+      const point = svgElement("circle", { cx, cy, r: maps.length > 1 ? 3 : 5 });
+      point.append(svgTitle(`${plainName(player.name)}: ${value} after ${maps[k].map}`));
+      group.append(point);
     });
+    return group;
+  }
 
-    svg.replaceChildren(title, grid, columns, axis, guide, ...lines);
+  // Redraws the whole picture inside the same <svg>, in one step.
+  function draw() {
+    const { maps, players } = race;
+    drawnWidth = Math.floor(frame.clientWidth);
+    const textWidth = textMeasure();
+    const layout = layoutFor(drawnWidth, maps, players, textWidth);
+    if (!layout) return; // mid-layout: keep the last drawing
+    const drawn = players.filter(isDrawn);
+    geometry = { maps, xs: layout.xs };
+
+    svg.setAttribute("width", layout.width);
+    svg.setAttribute("height", layout.height);
+    svg.setAttribute("viewBox", `0 0 ${layout.width} ${layout.height}`);
+    const title = svgTitle(
+      `Running totals of ${drawn.length} of ${players.length} players over ${mapsText(maps.length)}`,
+    );
+    title.id = "race-svg-title";
+    const guide = svgElement("line", { class: "chart-guide", y1: layout.top, y2: layout.bottom, x1: 0, x2: 0 });
+    // The leader's line last, so that it lies on top.
+    const lines = [...drawn].reverse().map((player) => seriesOf(layout, maps, player));
+    const axis = axisOf(layout, maps, textWidth);
+    svg.replaceChildren(title, gridOf(layout), columnsOf(layout, maps), axis, guide, ...lines);
     showMap(pinnedMap);
   }
 
@@ -310,8 +347,8 @@
     return button;
   }
 
-  // Puts `wanted` into `row` in order, moving only what is out of place, and
-  // keeps the keyboard focus on the button that had it.
+  // Puts `wanted` into `row` in order unless it is so already, and keeps the
+  // keyboard focus on the button that had it.
   function arrange(row, wanted) {
     const current = [...row.children];
     if (current.length === wanted.length && current.every((node, i) => node === wanted[i])) return;
@@ -320,6 +357,8 @@
     if (wanted.includes(focused)) focused.focus({ preventScroll: true });
   }
 
+  // One toggle per player in the table's order, the leaders first and the
+  // rest folded away; kept across refreshes so that focus and choices stay.
   function drawLegend() {
     const { players } = race;
     const seen = new Set();
@@ -348,16 +387,17 @@
     moreSummary.textContent = `${rows[1].length} more ${rows[1].length === 1 ? "player" : "players"}`;
   }
 
+  // The text beside the heading, for everyone and as the chart's description:
+  // who leads, with what, after how many maps.
   function summarize() {
     const { maps, players } = race;
     const best = players[0].total;
     const names = players.filter((player) => player.total === best).map((player) => plainName(player.name));
-    const mapsText = `${maps.length} ${maps.length === 1 ? "map" : "maps"}`;
     if (names.length === 1) {
-      summary.textContent = `${names[0]} leads with ${best} after ${mapsText}.`;
+      summary.textContent = `${names[0]} leads with ${best} after ${mapsText(maps.length)}.`;
     } else {
       const joined = `${names.slice(0, -1).join(", ")} and ${names[names.length - 1]}`;
-      summary.textContent = `${joined} share the lead with ${best} after ${mapsText}.`;
+      summary.textContent = `${joined} share the lead with ${best} after ${mapsText(maps.length)}.`;
     }
   }
 
@@ -365,6 +405,7 @@
     const shown = race.maps.length > 0 && race.players.length > 0;
     panel.hidden = !shown;
     if (!shown) return;
+    assignSlots(race.players.filter(isDrawn));
     draw();
     drawLegend();
     summarize();

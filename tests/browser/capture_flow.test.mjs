@@ -80,7 +80,9 @@ const LEAGUE_MAPS = [
   "mp_crash", "mp_backlot", "mp_strike", "mp_crossfire", "mp_district", "mp_bog",
   "mp_vacant", "mp_overgrown", "mp_citystreets", "mp_showdown", "mp_convoy", "mp_pipeline",
 ];
-const LEAGUE_PLAYERS = ["^3Big ^7Bob", "^1Red^7Baron", "Soap", "Price", "Gaz", "Ghost", "^5Roach", "Griggs", "Sandman", "Nikolai"];
+const LEAGUE_PLAYERS = [
+  "^3Big ^7Bob", "^1Red^7Baron", "Soap", "Price", "Gaz", "Ghost", "^5Roach", "Griggs", "Sandman", "Nikolai",
+];
 const LEAGUE_SUMMARY = "Big Bob leads with 384 after 12 maps.";
 const SEEDED = [
   {
@@ -97,7 +99,13 @@ const SEEDED = [
   },
   {
     name: "One Map Only",
-    maps: [{ map: "mp_crash", start: "2026-12-19 20:00:00+00:00", scores: [["Ann", 10, 30], ["Bea", 30, 30], ["Cy", 20, 30]] }],
+    maps: [
+      {
+        map: "mp_crash",
+        start: "2026-12-19 20:00:00+00:00",
+        scores: [["Ann", 10, 30], ["Bea", 30, 30], ["Cy", 20, 30]],
+      },
+    ],
   },
   { name: "Nothing Played Yet", maps: [] },
 ].map((capture) => ({ host: "127.0.0.1", port: "1", active: false, start: "2026-12-19 19:55:00+00:00", ...capture }));
@@ -416,7 +424,12 @@ function readTable() {
     maps: [...document.querySelectorAll("#live-scores thead .th-title")].slice(2).map((title) => title.textContent),
     rows: [...document.querySelectorAll("#live-scores tbody tr")].map((tr) => {
       const [name, total, ...values] = tr.querySelectorAll("td");
-      return { raw: name.title, html: name.innerHTML, total: Number(total.textContent), values: values.map((td) => Number(td.textContent)) };
+      return {
+        raw: name.title,
+        html: name.innerHTML,
+        total: Number(total.textContent),
+        values: values.map((td) => Number(td.textContent)),
+      };
     }),
   }));
 }
@@ -435,7 +448,12 @@ function readChart() {
       series: [...svg.querySelectorAll(".chart-series")].map((group) => ({
         player: group.dataset.player,
         stroke: getComputedStyle(group).color,
-        line: group.querySelector("polyline")?.getAttribute("points").split(" ").map((xy) => xy.split(",").map(Number)) ?? null,
+        line:
+          group
+            .querySelector("polyline")
+            ?.getAttribute("points")
+            .split(" ")
+            .map((xy) => xy.split(",").map(Number)) ?? null,
         points: [...group.querySelectorAll("circle")].map((circle) => ({
           x: Number(circle.getAttribute("cx")),
           y: Number(circle.getAttribute("cy")),
@@ -526,7 +544,10 @@ async function checkAndPhotographChart(name) {
     await page.emulateMedia({ colorScheme });
     for (const viewport of [PHONE, DESKTOP]) {
       await page.setViewportSize(viewport);
-      await page.waitForFunction((width) => Number(document.querySelector("svg.chart")?.getAttribute("width")) <= width, viewport.width);
+      await page.waitForFunction(
+        (width) => Number(document.querySelector("svg.chart")?.getAttribute("width")) <= width,
+        viewport.width,
+      );
       const where = `${name} at ${viewport.width} px on ${colorScheme}`;
       assert.ok((await horizontalOverflow()) <= 0, `${where} scrolls sideways`);
       const chart = await readChart();
@@ -540,7 +561,8 @@ async function checkAndPhotographChart(name) {
         assert.ok(ratio >= MIN_LINE_CONTRAST, `${where}: line ${colour} has contrast ${ratio.toFixed(2)}`);
       }
       const labels = chart.labels.sort((a, b) => a.left - b.left);
-      assert.ok(labels.length > 0 && labels.at(-1).index === chart.series[0].points.length - 1, `${where}: the latest map is named`);
+      const latest = chart.series[0].points.length - 1;
+      assert.ok(labels.length > 0 && labels.at(-1).index === latest, `${where}: the latest map is named`);
       for (let i = 1; i < labels.length; i += 1) {
         assert.ok(labels[i - 1].right <= labels[i].left, `${where}: map names ${labels[i - 1].index} and ${labels[i].index} overlap`);
       }
@@ -558,7 +580,10 @@ step("the chart follows the stand-in's match in place, one line per player", asy
     document.querySelector("svg.chart").sameChart = true;
     window.scrollTo(0, 200);
   });
-  const before = await page.evaluate(() => ({ y: window.scrollY, height: document.querySelector("svg.chart").getAttribute("height") }));
+  const before = await page.evaluate(() => ({
+    y: window.scrollY,
+    height: document.querySelector("svg.chart").getAttribute("height"),
+  }));
   // Waits for a third map, drawn from the same data as the table shows.
   await page.waitForFunction(
     () => {
@@ -636,10 +661,13 @@ step("the legend switches players on and off from the keyboard, and keeps that a
     svg.sameChart = true;
     svg.firstElementChild.drawnBefore = true;
   });
-  await page.waitForFunction(() => !document.querySelector("svg.chart").firstElementChild.drawnBefore, null, { timeout: 25_000 });
+  await page.waitForFunction(() => !document.querySelector("svg.chart").firstElementChild.drawnBefore, null, {
+    timeout: 25_000,
+  });
   assert.equal(await page.evaluate(() => document.querySelector("svg.chart").sameChart), true);
   assertChartMatchesTable(await readChart(), table, drawn);
-  assert.equal(await page.evaluate(() => document.activeElement.querySelector(".chart-name")?.title), leader, "the focus stayed on its button");
+  const focused = await page.evaluate(() => document.activeElement.querySelector(".chart-name")?.title);
+  assert.equal(focused, leader, "the focus stayed on its button");
 });
 
 step("one map shows points without lines; a capture without maps shows no chart", async () => {

@@ -374,9 +374,14 @@
       button.setAttribute("aria-pressed", String(drawn));
       const swatch = button.querySelector(".chart-swatch");
       swatch.setAttribute("class", `chart-swatch ${drawn ? seriesClass(slots.get(player.name)) : "is-off"}`);
+      // A line as drawn, or a dot where one map gives points only.
+      const sample = swatch.firstChild;
       const dash = drawn ? dashOf(slots.get(player.name)) : "";
-      if (dash) swatch.firstChild.setAttribute("stroke-dasharray", dash);
-      else swatch.firstChild.removeAttribute("stroke-dasharray");
+      if (dash) sample.setAttribute("stroke-dasharray", dash);
+      else sample.removeAttribute("stroke-dasharray");
+      sample.setAttribute("x1", race.maps.length > 1 ? 1 : 10);
+      sample.setAttribute("x2", race.maps.length > 1 ? 19 : 10);
+      sample.classList.toggle("is-dot", race.maps.length === 1);
       button.querySelector(".chart-total").textContent = String(player.total);
       rows[player.rank < DRAWN_BY_DEFAULT ? 0 : 1].push(button);
     }

@@ -145,6 +145,7 @@ function keepFresh(container) {
           decorateScores(container);
           const newScroller = container.querySelector(".table-scroll");
           if (newScroller) newScroller.scrollLeft = scrollLeft;
+          container.dispatchEvent(new Event("scores-refreshed"));
         }
       }
     } catch {
@@ -188,3 +189,6 @@ decorateScores(document);
 const liveScores = document.getElementById("live-scores");
 if (liveScores) expandNamesOnTap(liveScores);
 for (const container of document.querySelectorAll("[data-refresh-seconds]")) keepFresh(container);
+// The capture page's chart of running totals (chart.js) redraws on each
+// "scores-refreshed" of the table.
+if (liveScores) document.body.append(Object.assign(document.createElement("script"), { src: "/assets/chart.js" }));

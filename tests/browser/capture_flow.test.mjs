@@ -1,15 +1,20 @@
 // An operator's whole visit in a real browser: an empty home page, a form that
 // refuses a short name, a capture made against the game-server stand-in, its
-// card, its score table filling in by itself, and its deletion. Every page is
-// also checked at a phone's width (360 px) for sideways scrolling, and
-// photographed at 360 px and 1280 px for a person to look at.
+// card, its score table and its chart of running totals filling in by
+// themselves, and its deletion; beside it, captures written into the database
+// before start-up show the chart of a long league night, of one map and of
+// none. Every page is served under a strict Content-Security-Policy, checked
+// at a phone's width (360 px) for sideways scrolling, and photographed at
+// 360 px and 1280 px for a person to look at.
 //
 //   node capture_flow.test.mjs --scorekeeper BIN --standin BIN --source DIR --screenshots DIR
 
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import { mkdirSync, readdirSync, rmSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { after, before, test } from "node:test";
+import { fileURLToPath } from "node:url";
 import { parseArgs } from "node:util";
 
 import {
@@ -60,12 +65,57 @@ const PLAYERS_WITHIN_MS = 25_000;
 // first scan (10 s after start-up) finds the first map with points scored, the
 // second (20 s) finds the next map, which gives the table a second map column.
 const MAP_SECONDS = 15;
+// A third map follows about 10 s after the second.
+const THIRD_MAP_WITHIN_MS = 45_000;
+// What the pages must live with: nothing inline, nothing from elsewhere.
+const CSP = "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self'";
+// Graphical objects against their background (WCAG AA).
+const MIN_LINE_CONTRAST = 3;
+
+// Captures written into the database before start-up, inactive so that the
+// scanner and the home page leave them alone. The league night has twelve
+// maps and ten players; its scores follow a fixed pattern in which Big Bob
+// ends on top with 384, and only the first eight players are drawn at first.
+const LEAGUE_MAPS = [
+  "mp_crash", "mp_backlot", "mp_strike", "mp_crossfire", "mp_district", "mp_bog",
+  "mp_vacant", "mp_overgrown", "mp_citystreets", "mp_showdown", "mp_convoy", "mp_pipeline",
+];
+const LEAGUE_PLAYERS = [
+  "^3Big ^7Bob", "^1Red^7Baron", "Soap", "Price", "Gaz", "Ghost", "^5Roach", "Griggs", "Sandman", "Nikolai",
+];
+const LEAGUE_SUMMARY = "Big Bob leads with 384 after 12 maps.";
+const SEEDED = [
+  {
+    name: "League Night",
+    maps: LEAGUE_MAPS.map((map, k) => ({
+      map,
+      start: `2026-12-19 ${20 + Math.floor(k / 3)}:${String((k % 3) * 20).padStart(2, "0")}:00+00:00`,
+      scores: LEAGUE_PLAYERS.map((name, p) => [
+        name,
+        ((p * 7 + k * 13) % 9) * 5 + (p === 0 ? 12 : 0) + (p === 1 && k > 6 ? 20 : 0),
+        40 + p,
+      ]),
+    })),
+  },
+  {
+    name: "One Map Only",
+    maps: [
+      {
+        map: "mp_crash",
+        start: "2026-12-19 20:00:00+00:00",
+        scores: [["Ann", 10, 30], ["Bea", 30, 30], ["Cy", 20, 30]],
+      },
+    ],
+  },
+  { name: "Nothing Played Yet", maps: [] },
+].map((capture) => ({ host: "127.0.0.1", port: "1", active: false, start: "2026-12-19 19:55:00+00:00", ...capture }));
 
 let scratch;
 let standin;
 let scorekeeper;
 let browser;
 let page;
+let seededIds; // the SEEDED captures' ids, in order
 let failed = false;
 const problems = []; // script errors, failed requests and requests elsewhere
 
@@ -84,6 +134,14 @@ before(async () => {
       "--player-name",
       LONG_NAME,
     ]);
+    seededIds = execFileSync(
+      "python3",
+      [fileURLToPath(new URL("seed_captures.py", import.meta.url)), join(scratch.dir, "local.db")],
+      { input: JSON.stringify(SEEDED) },
+    )
+      .toString()
+      .trim()
+      .split("\n");
     scorekeeper = await startScorekeeper(options.scorekeeper, options.source, scratch.dir);
     browser = await chromium.launch({ executablePath: findChromium(), headless: true, args: chromiumArgs });
   } catch (error) {
@@ -93,6 +151,18 @@ before(async () => {
   const context = await browser.newContext({ viewport: DESKTOP });
   page = await context.newPage();
   page.setDefaultTimeout(20_000);
+  // Each page arrives with the policy, and a breach of it is a console error.
+  await page.route(`${scorekeeper.baseUrl}/**`, async (route) => {
+    const request = route.request();
+    if (request.method() !== "GET" || request.resourceType() !== "document") return route.continue();
+    const response = await route.fetch({ maxRedirects: 0 });
+    return route.fulfill({ response, headers: { ...response.headers(), "content-security-policy": CSP } });
+  });
+  await page.addInitScript(() => {
+    document.addEventListener("securitypolicyviolation", (event) => {
+      console.error(`CSP violation: ${event.violatedDirective} ${event.blockedURI}`);
+    });
+  });
   page.on("pageerror", (error) => problems.push(`script error: ${error.message}`));
   page.on("console", (message) => {
     if (message.type() === "error") problems.push(`console error: ${message.text()}`);
@@ -345,6 +415,275 @@ step("the capture page links its score table as CSV and JSON", async () => {
     assert.equal(response.headers()["content-type"], type);
     assert.ok((await response.text()).includes(file.endsWith(".csv") ? LONG_NAME : JSON.stringify(LONG_NAME)));
   }
+});
+
+// The score table as the page shows it: its map names, and per row the raw
+// name (the name cell's title), the total and the map values.
+function readTable() {
+  return page.evaluate(() => ({
+    maps: [...document.querySelectorAll("#live-scores thead .th-title")].slice(2).map((title) => title.textContent),
+    rows: [...document.querySelectorAll("#live-scores tbody tr")].map((tr) => {
+      const [name, total, ...values] = tr.querySelectorAll("td");
+      return {
+        raw: name.title,
+        html: name.innerHTML,
+        total: Number(total.textContent),
+        values: values.map((td) => Number(td.textContent)),
+      };
+    }),
+  }));
+}
+
+// The chart as drawn: per line its player, whether it has a line, its points
+// (centres and titles) and the line's own points; the legend's buttons; the
+// summary; the map names under the axis with their boxes; and the widths.
+function readChart() {
+  return page.evaluate(() => {
+    const svg = document.querySelector(".chart-panel:not([hidden]) svg.chart");
+    if (!svg) return null;
+    const body = svg.closest(".chart-body").getBoundingClientRect();
+    return {
+      role: svg.getAttribute("role"),
+      title: svg.querySelector(":scope > title")?.textContent ?? "",
+      series: [...svg.querySelectorAll(".chart-series")].map((group) => ({
+        player: group.dataset.player,
+        stroke: getComputedStyle(group).color,
+        line:
+          group
+            .querySelector("polyline")
+            ?.getAttribute("points")
+            .split(" ")
+            .map((xy) => xy.split(",").map(Number)) ?? null,
+        points: [...group.querySelectorAll("circle")].map((circle) => ({
+          x: Number(circle.getAttribute("cx")),
+          y: Number(circle.getAttribute("cy")),
+          title: circle.querySelector("title").textContent,
+        })),
+      })),
+      legend: [...document.querySelectorAll(".chart-legend button")].map((button) => ({
+        raw: button.querySelector(".chart-name").title,
+        html: button.querySelector(".chart-name").innerHTML,
+        pressed: button.getAttribute("aria-pressed"),
+      })),
+      summary: document.getElementById(svg.getAttribute("aria-describedby"))?.textContent ?? "",
+      labels: [...svg.querySelectorAll(".chart-axis text")].map((text) => {
+        const box = text.getBoundingClientRect();
+        return { index: Number(text.dataset.map), left: box.left, right: box.right };
+      }),
+      background: getComputedStyle(svg.closest(".panel")).backgroundColor,
+      bodyLeft: body.left,
+      bodyRight: body.right,
+      svgLeft: svg.getBoundingClientRect().left,
+      svgRight: svg.getBoundingClientRect().right,
+      drawnWidth: Number(svg.getAttribute("width")),
+    };
+  });
+}
+
+const plain = (raw) => raw.replace(/\^[0-9]/g, "");
+const escapeRegExp = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+
+// Runs `check` until it passes or `ms` have gone by: the live table and the
+// chart are read one after the other, and a scan may come in between.
+async function eventually(check, ms) {
+  const end = Date.now() + ms;
+  for (;;) {
+    try {
+      return await check();
+    } catch (error) {
+      if (Date.now() > end) throw error;
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+    }
+  }
+}
+
+// The chart tells the table's story: a line for each drawn player (the first
+// eight rows unless `drawn` names others), each through its running totals in
+// the table's map order, with the legend naming every row in table order as
+// the table does.
+function assertChartMatchesTable(chart, table, drawn = table.rows.slice(0, 8).map((row) => row.raw)) {
+  assert.equal(chart.role, "img");
+  assert.deepEqual(chart.legend.map((entry) => entry.raw), table.rows.map((row) => row.raw), "legend in table order");
+  for (const [i, entry] of chart.legend.entries()) {
+    assert.equal(entry.html, table.rows[i].html, `legend name ${entry.raw} rendered as in the table`);
+    assert.equal(entry.pressed, String(drawn.includes(entry.raw)), `legend button of ${entry.raw}`);
+  }
+  assert.deepEqual(chart.series.map((line) => line.player).sort(), [...drawn].sort(), "one line per drawn player");
+  for (const line of chart.series) {
+    const row = table.rows.find((candidate) => candidate.raw === line.player);
+    let sum = 0;
+    const expected = row.values.map((value, k) => `${plain(row.raw)}: ${(sum += value)} after ${table.maps[k]}`);
+    assert.deepEqual(line.points.map((point) => point.title), expected, `points of ${line.player} in map order`);
+    assert.ok(line.points.every((point, k) => k === 0 || point.x > line.points[k - 1].x), "points run left to right");
+    if (table.maps.length > 1) {
+      assert.deepEqual(line.line, line.points.map((point) => [point.x, point.y]), `the line of ${line.player} joins its points`);
+    } else {
+      assert.equal(line.line, null, "one map: points without a line");
+    }
+  }
+}
+
+function luminance(colour) {
+  const [r, g, b] = colour.match(/[\d.]+/g).slice(0, 3).map((c) => {
+    const s = Number(c) / 255;
+    return s <= 0.03928 ? s / 12.92 : ((s + 0.055) / 1.055) ** 2.4;
+  });
+  return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+}
+
+function contrast(a, b) {
+  const [light, dark] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (light + 0.05) / (dark + 0.05);
+}
+
+// At both widths and on both themes: no sideways scroll, the drawing inside
+// its box, distinct lines readable on the panel, and map names under the axis
+// that do not touch, the latest always named. Photographs each.
+async function checkAndPhotographChart(name) {
+  for (const colorScheme of ["light", "dark"]) {
+    await page.emulateMedia({ colorScheme });
+    for (const viewport of [PHONE, DESKTOP]) {
+      await page.setViewportSize(viewport);
+      await page.waitForFunction(
+        (width) => Number(document.querySelector("svg.chart")?.getAttribute("width")) <= width,
+        viewport.width,
+      );
+      const where = `${name} at ${viewport.width} px on ${colorScheme}`;
+      assert.ok((await horizontalOverflow()) <= 0, `${where} scrolls sideways`);
+      const chart = await readChart();
+      assert.ok(chart.svgLeft >= chart.bodyLeft - 0.5 && chart.svgRight <= chart.bodyRight + 0.5, `${where}: the chart fits its box`);
+      const shown = chart.svgRight - chart.svgLeft;
+      assert.ok(Math.abs(shown - chart.drawnWidth) <= 1, `${where}: drawn for ${chart.drawnWidth} px, shown at ${shown} px`);
+      const colours = chart.series.map((line) => line.stroke);
+      assert.equal(new Set(colours).size, colours.length, `${where}: each line has its own colour`);
+      for (const colour of colours) {
+        const ratio = contrast(colour, chart.background);
+        assert.ok(ratio >= MIN_LINE_CONTRAST, `${where}: line ${colour} has contrast ${ratio.toFixed(2)}`);
+      }
+      const labels = chart.labels.sort((a, b) => a.left - b.left);
+      const latest = chart.series[0].points.length - 1;
+      assert.ok(labels.length > 0 && labels.at(-1).index === latest, `${where}: the latest map is named`);
+      for (let i = 1; i < labels.length; i += 1) {
+        assert.ok(labels[i - 1].right <= labels[i].left, `${where}: map names ${labels[i - 1].index} and ${labels[i].index} overlap`);
+      }
+      assert.ok(labels[0].left >= chart.svgLeft - 0.5 && labels.at(-1).right <= chart.svgRight + 0.5, `${where}: map names inside the chart`);
+      await page.screenshot({ path: join(options.screenshots, `${name}-${colorScheme}-${viewport.width}.png`), fullPage: true });
+    }
+  }
+  await page.emulateMedia({ colorScheme: "light" });
+}
+
+step("the chart follows the stand-in's match in place, one line per player", async () => {
+  await page.setViewportSize(DESKTOP);
+  await page.waitForSelector(".chart-series");
+  await page.evaluate(() => {
+    document.querySelector("svg.chart").sameChart = true;
+    window.scrollTo(0, 200);
+  });
+  const before = await page.evaluate(() => ({
+    y: window.scrollY,
+    height: document.querySelector("svg.chart").getAttribute("height"),
+  }));
+  // Waits for a third map, drawn from the same data as the table shows.
+  await page.waitForFunction(
+    () => {
+      const maps = [...document.querySelectorAll("#live-scores thead .th-title")].slice(2).map((title) => title.textContent);
+      const points = [...(document.querySelector(".chart-series")?.querySelectorAll("circle title") ?? [])];
+      const drawn = points.map((title) => title.textContent.split(" after ").at(-1));
+      return maps.length >= 3 && drawn.join("\n") === maps.join("\n");
+    },
+    null,
+    { timeout: THIRD_MAP_WITHIN_MS },
+  );
+  const after = await page.evaluate(() => ({
+    same: document.querySelector("svg.chart").sameChart === true,
+    y: window.scrollY,
+    height: document.querySelector("svg.chart").getAttribute("height"),
+  }));
+  assert.ok(after.same, "the chart was updated in place, not replaced");
+  assert.equal(after.y, before.y, "the page did not move");
+  assert.equal(after.height, before.height, "the chart kept its height");
+
+  await eventually(async () => {
+    const [table, chart] = await Promise.all([readTable(), readChart()]);
+    assert.equal(chart.series.length, table.rows.length, "the stand-in's six players are all drawn");
+    assertChartMatchesTable(chart, table);
+    const leader = table.rows[0];
+    const lead = `( leads|(, .+)? and .+ share the lead) with ${leader.total} after ${table.maps.length} maps\\.`;
+    assert.match(chart.summary, new RegExp(`^${escapeRegExp(plain(leader.raw))}${lead}$`));
+  }, 25_000);
+  await checkAndPhotographChart("chart-live");
+});
+
+step("a league night's chart draws the eight leaders, names every player and sums up the race", async () => {
+  await page.goto(`${scorekeeper.baseUrl}/captures/${seededIds[0]}`);
+  await page.waitForSelector(".chart-series");
+  const [table, chart] = await Promise.all([readTable(), readChart()]);
+  assert.deepEqual(table.maps, LEAGUE_MAPS);
+  assert.equal(table.rows.length, LEAGUE_PLAYERS.length);
+  assert.equal(table.rows[0].raw, "^3Big ^7Bob");
+  assert.equal(chart.series.length, 8);
+  assertChartMatchesTable(chart, table);
+  assert.equal(chart.summary, LEAGUE_SUMMARY);
+  assert.equal(await page.getByText(LEAGUE_SUMMARY).isVisible(), true, "the summary is on the page, not only for screen readers");
+  assert.match(chart.title, /12 maps/);
+  // A tap on a map's column names the map and its start below the chart; a
+  // second tap goes back to the latest map.
+  const readout = page.locator(".chart-readout");
+  assert.match(await readout.textContent(), /^Latest map: mp_pipeline, started /);
+  const firstMap = { position: { x: chart.series[0].points[0].x, y: 20 } };
+  await page.locator("svg.chart").click(firstMap);
+  assert.match(await readout.textContent(), /^mp_crash, started \w+/);
+  await page.locator("svg.chart").click(firstMap);
+  assert.match(await readout.textContent(), /^Latest map: mp_pipeline, started /);
+  await page.setViewportSize(PHONE);
+  assert.ok((await readChart()).labels.length < LEAGUE_MAPS.length, "at 360 px the map names are thinned out");
+  await checkAndPhotographChart("chart-league");
+});
+
+step("the legend switches players on and off from the keyboard, and keeps that across refreshes", async () => {
+  await page.setViewportSize(DESKTOP);
+  const table = await readTable();
+  const [leader, ninth] = [table.rows[0].raw, table.rows[8].raw];
+  await page.locator(".chart-more summary").focus();
+  await page.keyboard.press("Enter");
+  await page.locator(`.chart-legend button:has(.chart-name[title="${ninth}"])`).focus();
+  await page.keyboard.press("Space");
+  await page.locator(`.chart-legend button:has(.chart-name[title="${leader}"])`).focus();
+  await page.keyboard.press("Enter");
+  const drawn = [...table.rows.slice(1, 9).map((row) => row.raw)];
+  assertChartMatchesTable(await readChart(), table, drawn);
+  await page.screenshot({ path: join(options.screenshots, "chart-league-toggled-1280.png"), fullPage: true });
+
+  // The next refresh redraws the chart inside the same element.
+  await page.evaluate(() => {
+    const svg = document.querySelector("svg.chart");
+    svg.sameChart = true;
+    svg.firstElementChild.drawnBefore = true;
+  });
+  await page.waitForFunction(() => !document.querySelector("svg.chart").firstElementChild.drawnBefore, null, {
+    timeout: 25_000,
+  });
+  assert.equal(await page.evaluate(() => document.querySelector("svg.chart").sameChart), true);
+  assertChartMatchesTable(await readChart(), table, drawn);
+  const focused = await page.evaluate(() => document.activeElement.querySelector(".chart-name")?.title);
+  assert.equal(focused, leader, "the focus stayed on its button");
+});
+
+step("one map shows points without lines; a capture without maps shows no chart", async () => {
+  await page.goto(`${scorekeeper.baseUrl}/captures/${seededIds[1]}`);
+  await page.waitForSelector(".chart-series");
+  const [table, chart] = await Promise.all([readTable(), readChart()]);
+  assertChartMatchesTable(chart, table);
+  assert.equal(chart.summary, "Bea leads with 30 after 1 map.");
+  await checkAndPhotographChart("chart-one-map");
+
+  const data = page.waitForResponse((response) => response.url().endsWith("/scores.json"));
+  await page.goto(`${scorekeeper.baseUrl}/captures/${seededIds[2]}`);
+  await page.locator(".chart-panel").waitFor({ state: "attached" }); // the chart's script ran
+  await data;
+  await page.waitForTimeout(300); // time to draw, were there anything to draw
+  assert.equal(await page.locator(".chart-panel:visible, svg.chart:visible").count(), 0, "no chart without maps");
 });
 
 step("deleting the capture through its card's button removes the card", async () => {

@@ -26,16 +26,6 @@ constexpr size_t kDatagramBuffer = 8192;
 // A status reply is a few kilobytes; whatever comes past this is dropped.
 constexpr size_t kReplyLimit = 64 * 1024;
 
-std::string ExceptionText(const std::exception_ptr& exception) {
-  try {
-    std::rethrow_exception(exception);
-  } catch (const std::exception& error) {
-    return error.what();
-  } catch (...) {
-    return "unknown exception";
-  }
-}
-
 // Runs `query` to its end on an io_context of its own, on the calling thread.
 template <typename T>
 platform::Result<T> RunToEnd(asio::awaitable<platform::Result<T>> query) {
@@ -43,10 +33,8 @@ platform::Result<T> RunToEnd(asio::awaitable<platform::Result<T>> query) {
   std::optional<platform::Result<T>> outcome;
   asio::co_spawn(io, std::move(query),
                  [&outcome](std::exception_ptr exception, platform::Result<T> result) {
-                   if (exception) {
-                     result = platform::Fail(platform::Error::Other(
-                         fmt::format("status query failed: {}", ExceptionText(exception))));
-                   }
+                   // Only a failed allocation throws; it goes on to the caller.
+                   if (exception) std::rethrow_exception(exception);
                    outcome = std::move(result);
                  });
   io.run();

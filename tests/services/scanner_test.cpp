@@ -156,7 +156,7 @@ class ScannerTest : public ::testing::Test {
     std::unique_ptr<StandIn> stand_in =
         StartServer({.behaviour = Behaviour::kCustom,
                      .custom_reply = replies.front(),
-                     .on_request = [&](std::string_view, std::string_view) {
+                     .on_request = [&](std::string_view, uint16_t, std::string_view) {
                        // A poll asks only once the one before has written everything.
                        if (++requests > 1) {
                          std::lock_guard lock(mutex);

@@ -28,6 +28,9 @@ platform::Error SystemError(int errnum) {
 
 platform::Error Timeout() { return platform::Error::Other("i/o timeout"); }
 
+// How many datagrams that are already there are read past the deadline.
+constexpr int kLateReads = 64;
+
 platform::Result<int> FamilyOf(std::string_view network) {
   if (network == "udp") return AF_UNSPEC;
   if (network == "udp4") return AF_INET;
@@ -112,13 +115,27 @@ asio::awaitable<platform::Result<>> UdpSocket::Send(std::string_view datagram) {
   co_return Outcome(error);
 }
 
+platform::Result<size_t> UdpSocket::ReceiveQueued(std::span<char> buffer) {
+  // A peer that keeps sending would otherwise keep the reading going.
+  if (++state_->late_reads > kLateReads) return platform::Fail(Timeout());
+  boost::system::error_code error;
+  state_->socket.non_blocking(true, error);
+  const size_t received =
+      state_->socket.receive(asio::buffer(buffer.data(), buffer.size()), 0, error);
+  if (error == asio::error::would_block) return platform::Fail(Timeout());
+  if (error) return platform::Fail(platform::Error::Other(error.message()));
+  return received;
+}
+
 asio::awaitable<platform::Result<size_t>> UdpSocket::Receive(std::span<char> buffer) {
-  // The deadline is looked at first: the timer's cancel finds nothing to cancel
-  // when it runs between two reads.
-  if (std::chrono::steady_clock::now() >= state_->deadline) co_return platform::Fail(Timeout());
+  // Past the deadline only what has already arrived is read: the thread may
+  // come late to a reply that came in time. The timer's cancel finds nothing
+  // to cancel when it runs between two reads, hence the look at the clock.
+  if (std::chrono::steady_clock::now() >= state_->deadline) co_return ReceiveQueued(buffer);
   boost::system::error_code error;
   const size_t received = co_await state_->socket.async_receive(
       asio::buffer(buffer.data(), buffer.size()), asio::redirect_error(asio::use_awaitable, error));
+  if (error == asio::error::operation_aborted) co_return ReceiveQueued(buffer);
   if (auto outcome = Outcome(error); !outcome) co_return platform::Fail(outcome.error());
   co_return received;
 }

@@ -45,9 +45,10 @@ class UdpSocket {
   boost::asio::awaitable<platform::Result<>> Send(std::string_view datagram);
 
   // Receives one datagram into `buffer` and returns its length; the part of a
-  // longer datagram that does not fit is lost. Fails with "i/o timeout" once
-  // the deadline has passed, or with the socket's error text (such as
-  // "Connection refused" after the peer reported its port closed).
+  // longer datagram that does not fit is lost. Once the deadline has passed,
+  // only a datagram that is already there is taken, 64 at most; without one
+  // it fails with "i/o timeout". Fails with the socket's error text (such as "Connection
+  // refused" after the peer reported its port closed).
   boost::asio::awaitable<platform::Result<size_t>> Receive(std::span<char> buffer);
 
  private:
@@ -59,9 +60,13 @@ class UdpSocket {
     boost::asio::ip::udp::socket socket;
     boost::asio::steady_timer timer;
     Deadline deadline = Deadline::max();
+    int late_reads = 0;  // reads past the deadline
   };
 
   explicit UdpSocket(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+  // A datagram that has already arrived, without waiting.
+  platform::Result<size_t> ReceiveQueued(std::span<char> buffer);
 
   // The result of an operation that ended with `error`.
   platform::Result<> Outcome(const boost::system::error_code& error) const;

@@ -1,5 +1,5 @@
 // seed_captures: fills a scorekeeper database with captures for bench/scan,
-// through the store's own code, and afterwards tells what the scanner
+// through the store's own code, and afterwards counts what the scanner
 // recorded for them.
 //
 //   seed_captures seed DB COUNT HOST FIRST_PORT
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "models/persistence.h"
+#include "platform/sqlite/connection.h"
 #include "platform/time_point.h"
 
 namespace {
@@ -41,20 +42,23 @@ platform::Result<> Seed(models::Persistence& store, int count, const std::string
   return {};
 }
 
-platform::Result<> PrintRecorded(models::Persistence& store) {
-  int with_map_scores = 0, with_scores = 0;
-  const std::vector<models::Capture> captures = TRY(store.GetCaptures());
-  for (const models::Capture& listed : captures) {
-    const models::Capture capture = TRY(store.GetCapturesByID(listed.ID));
-    with_map_scores += !capture.MapScores.empty();
-    for (const models::MapScore& mapScore : capture.MapScores) {
-      if (!mapScore.ScoreList.empty()) {
-        ++with_scores;
-        break;
-      }
-    }
-  }
-  fmt::print("captures {}, with map scores {}, with scores {}\n", captures.size(), with_map_scores,
+// Counted in SQL: the store has no operation that counts, and loading every
+// capture would take longer than the run.
+platform::Result<> PrintRecorded(const std::string& location) {
+  auto connection = TRY(platform::sqlite::Connection::Open("file:" + location));
+  const auto count = [&connection](std::string_view sql) -> platform::Result<int64_t> {
+    platform::sqlite::Statement statement = TRY(connection->Prepare(sql));
+    TRY(statement.Step());
+    return statement.Int64(0);
+  };
+  const int64_t captures = TRY(count(R"(SELECT count(*) FROM "captures")"));
+  const int64_t with_map_scores =
+      TRY(count(R"(SELECT count(DISTINCT "capture_id") FROM "map_scores")"));
+  const int64_t with_scores = TRY(
+      count(R"(SELECT count(DISTINCT "map_score"."capture_id") FROM "map_scores" AS "map_score" )"
+            R"(JOIN (SELECT DISTINCT "mapscore_id" FROM "scores") AS "scored" )"
+            R"(ON "scored"."mapscore_id" = "map_score"."id")"));
+  fmt::print("captures {}, with map scores {}, with scores {}\n", captures, with_map_scores,
              with_scores);
   return {};
 }
@@ -70,13 +74,13 @@ int main(int argc, char** argv) {
                "       seed_captures recorded DB\n");
     return 2;
   }
-  auto store = models::NewSQLitePersistence(argv[2]);
-  if (!store) {
-    fmt::print(stderr, "seed_captures: {}\n", store.error().message());
-    return 1;
-  }
   platform::Result<> done;
   if (seed) {
+    auto store = models::NewSQLitePersistence(argv[2]);
+    if (!store) {
+      fmt::print(stderr, "seed_captures: {}\n", store.error().message());
+      return 1;
+    }
     const auto count = ParseNumber(argv[3]);
     const auto first_port = ParseNumber(argv[5]);
     if (!count || !first_port) {
@@ -85,7 +89,7 @@ int main(int argc, char** argv) {
     }
     done = Seed(**store, *count, argv[4], *first_port);
   } else {
-    done = PrintRecorded(**store);
+    done = PrintRecorded(argv[2]);
   }
   if (!done) {
     fmt::print(stderr, "seed_captures: {}\n", done.error().message());

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <random>
 #include <system_error>
 
 namespace gameserver_standin {
@@ -111,29 +112,26 @@ platform::Result<std::vector<int>> BindRun(sockaddr_storage address, socklen_t l
   return fds;
 }
 
-// Sockets on `count` consecutive ports from `port`, or, for port 0, from a
-// free port after which enough ports are free too.
+// Sockets on `count` consecutive ports from `port`. For port 0, one server
+// gets any free port; several get a free run of ports below the range from
+// which the system hands out ports to clients (32768 and up, usually), so
+// that the clients' own sockets do not take ports in the middle of the run.
 platform::Result<std::vector<int>> BindServers(const std::string& host, uint16_t port, int count) {
   auto [address, length] = TRY(NumericAddress(host, port));
-  if (port != 0) {
-    if (port + count - 1 > 65535) {
-      return platform::Fail(platform::Error::Other("the ports run past 65535"));
-    }
-    return BindRun(address, length, host, port, count);
+  if (port + count - 1 > 65535) {
+    return platform::Fail(platform::Error::Other("the ports run past 65535"));
   }
+  if (port != 0 || count == 1) return BindRun(address, length, host, port, count);
+  constexpr int kLowest = 1024, kClientPorts = 32768;
+  if (kLowest + count > kClientPorts) {
+    return platform::Fail(platform::Error::Other(
+        fmt::format("{} servers need a first port; there is no free run below {} for them", count,
+                    kClientPorts)));
+  }
+  std::minstd_rand random(static_cast<unsigned>(Clock::now().time_since_epoch().count()));
+  std::uniform_int_distribution<int> first_port(kLowest, kClientPorts - count);
   for (int attempt = 0; attempt < kPortRunAttempts; ++attempt) {
-    std::vector<int> run = TRY(BindRun(address, length, host, 0, 1));
-    sockaddr_storage bound{};
-    socklen_t bound_length = sizeof bound;
-    getsockname(run[0], reinterpret_cast<sockaddr*>(&bound), &bound_length);
-    const int first_port = PortOf(bound);
-    if (first_port + count - 1 <= 65535) {
-      if (auto rest = BindRun(address, length, host, first_port + 1, count - 1)) {
-        run.insert(run.end(), rest->begin(), rest->end());
-        return run;
-      }
-    }
-    close(run[0]);
+    if (auto run = BindRun(address, length, host, first_port(random), count)) return run;
   }
   return platform::Fail(platform::Error::Other(fmt::format("no run of {} free ports", count)));
 }

@@ -7,6 +7,7 @@
 
 #include "models/persistence.h"
 #include "platform/dotenv.h"
+#include "platform/file_limit.h"
 #include "platform/http/router.h"
 #include "platform/http/server.h"
 #include "platform/logger.h"
@@ -30,6 +31,7 @@ T OrFatal(platform::Result<T> result) {
 }  // namespace
 
 int main() {
+  platform::RaiseFileLimit();
   OrFatal(platform::LoadDotEnv(".env"));
   platform::http::Router router;
   std::shared_ptr<models::Persistence> store = OrFatal(models::NewSQLitePersistence("local.db"));

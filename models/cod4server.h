@@ -48,7 +48,8 @@ struct CoD4Server {
   // Sends the status request and parses the reply. The call always lasts until
   // the reading deadline (about `timeout` after the socket is opened) unless the
   // socket reports an error first. Fails with the error of receiveData or,
-  // unchanged, that of parseServerData.
+  // unchanged, that of parseServerData. Blocks the calling thread, which runs
+  // the query of models/cod4server_async.h on an io_context of its own.
   platform::Result<CoD4ServerStatus> GetServerStatus() const;
 
   // The exchange under GetServerStatus: resolves and connects within `timeout`,

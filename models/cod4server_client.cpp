@@ -1,14 +1,21 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <array>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <exception>
+#include <optional>
+#include <vector>
 
 #include "models/cod4server.h"
+#include "models/cod4server_async.h"
 #include "models/cod4server_udp_socket.h"
 #include "models/cod4server_whitespace.h"
 
 namespace models {
 namespace {
+
+namespace asio = boost::asio;
 
 // Four bytes of 255, "getstatus" and its terminating zero, 14 bytes in all.
 constexpr std::string_view kStatusRequest{"\xFF\xFF\xFF\xFFgetstatus\0", 14};
@@ -18,6 +25,21 @@ constexpr size_t kDatagramBuffer = 8192;
 
 // A status reply is a few kilobytes; whatever comes past this is dropped.
 constexpr size_t kReplyLimit = 64 * 1024;
+
+// Runs `query` to its end on an io_context of its own, on the calling thread.
+template <typename T>
+platform::Result<T> RunToEnd(asio::awaitable<platform::Result<T>> query) {
+  asio::io_context io(1);
+  std::optional<platform::Result<T>> outcome;
+  asio::co_spawn(io, std::move(query),
+                 [&outcome](std::exception_ptr exception, platform::Result<T> result) {
+                   // Only a failed allocation throws; it goes on to the caller.
+                   if (exception) std::rethrow_exception(exception);
+                   outcome = std::move(result);
+                 });
+  io.run();
+  return std::move(*outcome);
+}
 
 }  // namespace
 
@@ -31,33 +53,43 @@ platform::Result<CoD4Server> NewCOD4ServerStatus(std::string server, std::string
 }
 
 platform::Result<CoD4ServerStatus> CoD4Server::GetServerStatus() const {
-  const std::string reply = TRY(receiveData());
-  return parseServerData(reply);
+  return RunToEnd(AsyncGetServerStatus(*this));
 }
 
 platform::Result<std::string> CoD4Server::receiveData() const {
-  using Clock = std::chrono::steady_clock;
-  const std::string address = fmt::format("{}:{}", server, port);
-  auto socket = UdpSocket::Dial(protocol, address, Clock::now() + timeout);
-  if (!socket) return platform::Fail(socket.error().Wrapped("could not connect to server"));
+  return RunToEnd(AsyncReceiveData(*this));
+}
 
-  const UdpSocket::Deadline deadline = Clock::now() + timeout;
-  if (auto sent = socket->Send(kStatusRequest, deadline); !sent) {
-    return platform::Fail(sent.error().Wrapped("failed to send data to server"));
+asio::awaitable<platform::Result<CoD4ServerStatus>> AsyncGetServerStatus(CoD4Server server) {
+  const platform::Result<std::string> reply = co_await AsyncReceiveData(std::move(server));
+  if (!reply) co_return platform::Fail(reply.error());
+  co_return parseServerData(*reply);
+}
+
+asio::awaitable<platform::Result<std::string>> AsyncReceiveData(CoD4Server server) {
+  using Clock = std::chrono::steady_clock;
+  const std::string address = fmt::format("{}:{}", server.server, server.port);
+  platform::Result<UdpSocket> socket =
+      co_await UdpSocket::Dial(server.protocol, address, Clock::now() + server.timeout);
+  if (!socket) co_return platform::Fail(socket.error().Wrapped("could not connect to server"));
+
+  socket->SetDeadline(Clock::now() + server.timeout);
+  if (auto sent = co_await socket->Send(kStatusRequest); !sent) {
+    co_return platform::Fail(sent.error().Wrapped("failed to send data to server"));
   }
 
   // Every datagram until the deadline (or a socket error) is read; only the
   // first kReplyLimit bytes are kept.
   std::string reply;
-  std::array<char, kDatagramBuffer> buffer;
+  std::vector<char> buffer(kDatagramBuffer);
   platform::Result<size_t> received;
-  while ((received = socket->Receive(buffer, deadline))) {
+  while ((received = co_await socket->Receive(buffer))) {
     reply.append(buffer.data(), std::min(*received, kReplyLimit - reply.size()));
   }
   if (TrimWhiteSpace(reply).empty()) {
-    return platform::Fail(received.error().Wrapped("no data received from server"));
+    co_return platform::Fail(received.error().Wrapped("no data received from server"));
   }
-  return reply;
+  co_return reply;
 }
 
 }  // namespace models

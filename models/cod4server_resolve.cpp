@@ -2,8 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <cerrno>
-#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -13,6 +18,8 @@
 
 namespace models {
 namespace {
+
+namespace asio = boost::asio;
 
 struct Lookup {
   int status = 0;
@@ -34,32 +41,57 @@ Lookup RunLookup(const std::string& host, const std::string& port, int family, i
   return lookup;
 }
 
-// A lookup on a detached thread; the state is shared so that whichever side
-// lets go last frees it, and with it the addresses.
+// A lookup on a detached thread, shared so that whichever side lets go last
+// frees it, and with it the addresses. While the coroutine waits, `waiter`
+// and `timer` say where to wake it; the coroutine clears both before it goes
+// on, so the thread never touches an executor or timer that may be gone.
 struct PendingLookup {
   std::mutex mutex;
-  std::condition_variable finished;
   std::optional<Lookup> lookup;
+  std::optional<asio::any_io_executor> waiter;
+  asio::steady_timer* timer = nullptr;
 };
 
-platform::Result<Lookup> LookupWithin(const std::string& host, const std::string& port, int family,
-                                      std::chrono::steady_clock::time_point deadline) {
+void Finish(const std::shared_ptr<PendingLookup>& pending, Lookup lookup) {
+  std::lock_guard lock(pending->mutex);
+  pending->lookup = std::move(lookup);
+  if (!pending->waiter) return;
+  // The cancel runs on the waiter's executor, where the timer is used.
+  asio::post(*pending->waiter, [pending] {
+    std::lock_guard lock(pending->mutex);
+    if (pending->timer != nullptr) pending->timer->cancel();
+  });
+}
+
+asio::awaitable<platform::Result<Lookup>> LookupWithin(
+    const std::string& host, const std::string& port, int family,
+    std::chrono::steady_clock::time_point deadline) {
+  const asio::any_io_executor executor = co_await asio::this_coro::executor;
+  asio::steady_timer timer(executor, deadline);
   auto pending = std::make_shared<PendingLookup>();
+  {
+    std::lock_guard lock(pending->mutex);
+    pending->waiter = executor;
+    pending->timer = &timer;
+  }
   try {
     std::thread([pending, host, port, family] {
-      Lookup lookup = RunLookup(host, port, family, 0);
-      std::lock_guard lock(pending->mutex);
-      pending->lookup = std::move(lookup);
-      pending->finished.notify_one();
+      Finish(pending, RunLookup(host, port, family, 0));
     }).detach();
   } catch (const std::system_error& error) {
-    return platform::Fail(platform::Error::Other(fmt::format("lookup {}: {}", host, error.what())));
+    co_return platform::Fail(
+        platform::Error::Other(fmt::format("lookup {}: {}", host, error.what())));
   }
-  std::unique_lock lock(pending->mutex);
-  if (!pending->finished.wait_until(lock, deadline, [&] { return pending->lookup.has_value(); })) {
-    return platform::Fail(platform::Error::Other(fmt::format("lookup {}: i/o timeout", host)));
+  boost::system::error_code ignored;  // expiry and the thread's cancel both end the wait
+  co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+
+  std::lock_guard lock(pending->mutex);
+  pending->waiter.reset();
+  pending->timer = nullptr;
+  if (!pending->lookup) {
+    co_return platform::Fail(platform::Error::Other(fmt::format("lookup {}: i/o timeout", host)));
   }
-  return std::move(*pending->lookup);
+  co_return std::move(*pending->lookup);
 }
 
 // Whether `port` is a number past the largest port; texts that are no number
@@ -76,31 +108,35 @@ bool IsNumberOutOfPortRange(const std::string& port) {
 
 }  // namespace
 
-platform::Result<AddressList> ResolveDatagram(const std::string& host, const std::string& port,
-                                              int family,
-                                              std::chrono::steady_clock::time_point deadline) {
+asio::awaitable<platform::Result<AddressList>> ResolveDatagram(
+    std::string host, std::string port, int family,
+    std::chrono::steady_clock::time_point deadline) {
   // The resolver reads C strings: past a NUL byte it would see another text.
   if (IsNumberOutOfPortRange(port) || port.find('\0') != std::string::npos) {
-    return platform::Fail(
+    co_return platform::Fail(
         platform::Error::Other(fmt::format("invalid port {}", platform::Quote(port))));
   }
   if (host.find('\0') != std::string::npos) {
-    return platform::Fail(
+    co_return platform::Fail(
         platform::Error::Other(fmt::format("lookup {}: invalid host", platform::Quote(host))));
   }
-  // A numeric address needs no resolver, so it is read on the calling thread.
+  // A numeric address needs no resolver, so it is read at once.
   Lookup lookup = RunLookup(host, port, family, AI_NUMERICHOST);
-  if (lookup.status == EAI_NONAME) lookup = TRY(LookupWithin(host, port, family, deadline));
+  if (lookup.status == EAI_NONAME) {
+    platform::Result<Lookup> resolved = co_await LookupWithin(host, port, family, deadline);
+    if (!resolved) co_return platform::Fail(std::move(resolved).error());
+    lookup = std::move(*resolved);
+  }
   if (lookup.status == EAI_SERVICE) {
-    return platform::Fail(platform::Error::Other(fmt::format("unknown port \"{}\"", port)));
+    co_return platform::Fail(platform::Error::Other(fmt::format("unknown port \"{}\"", port)));
   }
   if (lookup.status != 0) {
     const std::string cause = lookup.status == EAI_SYSTEM
                                   ? std::system_category().message(lookup.system_errno)
                                   : gai_strerror(lookup.status);
-    return platform::Fail(platform::Error::Other(fmt::format("lookup {}: {}", host, cause)));
+    co_return platform::Fail(platform::Error::Other(fmt::format("lookup {}: {}", host, cause)));
   }
-  return std::move(lookup.addresses);
+  co_return std::move(lookup.addresses);
 }
 
 }  // namespace models

@@ -2,14 +2,16 @@
 
 #include <fmt/format.h>
 #include <netdb.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <system_error>
-#include <utility>
 
 #include "models/cod4server_address.h"
 #include "models/cod4server_resolve.h"
@@ -17,11 +19,17 @@
 namespace models {
 namespace {
 
+namespace asio = boost::asio;
+using asio::ip::udp;
+
 platform::Error SystemError(int errnum) {
   return platform::Error::Other(std::system_category().message(errnum));
 }
 
 platform::Error Timeout() { return platform::Error::Other("i/o timeout"); }
+
+// How many datagrams that are already there are read past the deadline.
+constexpr int kLateReads = 64;
 
 platform::Result<int> FamilyOf(std::string_view network) {
   if (network == "udp") return AF_UNSPEC;
@@ -30,71 +38,106 @@ platform::Result<int> FamilyOf(std::string_view network) {
   return platform::Fail(platform::Error::Other(fmt::format("unknown network {}", network)));
 }
 
+// A socket for `candidate` connected to it, or the errno of the failure.
+std::expected<int, int> Connect(const addrinfo& candidate) {
+  const int fd = socket(candidate.ai_family, candidate.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                        candidate.ai_protocol);
+  if (fd < 0) return std::unexpected(errno);
+  if (connect(fd, candidate.ai_addr, candidate.ai_addrlen) != 0) {
+    const int failure = errno;
+    close(fd);
+    return std::unexpected(failure);
+  }
+  return fd;
+}
+
 }  // namespace
 
-platform::Result<UdpSocket> UdpSocket::Dial(std::string_view network, std::string_view address,
-                                            Deadline deadline) {
-  const int family = TRY(FamilyOf(network));
-  const platform::HostPort host_port = TRY(SplitServerAddress(address));
-  const AddressList candidates = TRY(
-      ResolveDatagram(std::string(host_port.host), std::string(host_port.port), family, deadline));
+asio::awaitable<platform::Result<UdpSocket>> UdpSocket::Dial(std::string_view network,
+                                                             std::string_view address,
+                                                             Deadline deadline) {
+  const platform::Result<int> family = FamilyOf(network);
+  if (!family) co_return platform::Fail(family.error());
+  const platform::Result<platform::HostPort> host_port = SplitServerAddress(address);
+  if (!host_port) co_return platform::Fail(host_port.error());
+  const platform::Result<AddressList> candidates = co_await ResolveDatagram(
+      std::string(host_port->host), std::string(host_port->port), *family, deadline);
+  if (!candidates) co_return platform::Fail(candidates.error());
+
+  auto state = std::make_shared<State>(co_await asio::this_coro::executor);
   int last_errno = 0;
-  for (const addrinfo* candidate = candidates.get(); candidate; candidate = candidate->ai_next) {
-    const int fd =
-        socket(candidate->ai_family, candidate->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-               candidate->ai_protocol);
-    if (fd < 0) {
-      last_errno = errno;
+  for (const addrinfo* candidate = candidates->get(); candidate; candidate = candidate->ai_next) {
+    const std::expected<int, int> fd = Connect(*candidate);
+    if (!fd) {
+      last_errno = fd.error();
       continue;
     }
-    if (connect(fd, candidate->ai_addr, candidate->ai_addrlen) == 0) return UdpSocket(fd);
-    last_errno = errno;
-    close(fd);
+    boost::system::error_code error;
+    state->socket.assign(candidate->ai_family == AF_INET6 ? udp::v6() : udp::v4(), *fd, error);
+    if (!error) co_return UdpSocket(std::move(state));
+    close(*fd);
+    last_errno = error.value();
   }
-  return platform::Fail(platform::Error::Other(
+  co_return platform::Fail(platform::Error::Other(
       fmt::format("dial {} {}: {}", network, address, SystemError(last_errno).message())));
 }
 
-UdpSocket::UdpSocket(UdpSocket&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
 UdpSocket::~UdpSocket() {
-  if (fd_ >= 0) close(fd_);
+  if (state_ == nullptr) return;  // moved from
+  boost::system::error_code ignored;
+  state_->timer.cancel();
+  state_->socket.close(ignored);
 }
 
-platform::Result<> UdpSocket::WaitFor(short events, Deadline deadline) {
-  for (;;) {
-    const auto remaining = deadline - std::chrono::steady_clock::now();
-    if (remaining <= std::chrono::steady_clock::duration::zero()) return platform::Fail(Timeout());
-    const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(remaining).count();
-    const timespec wait{.tv_sec = nanos / 1'000'000'000, .tv_nsec = nanos % 1'000'000'000};
-    pollfd entry{.fd = fd_, .events = events, .revents = 0};
-    const int ready = ppoll(&entry, 1, &wait, nullptr);
-    if (ready > 0) return {};
-    if (ready < 0 && errno != EINTR) return platform::Fail(SystemError(errno));
-  }
+void UdpSocket::SetDeadline(Deadline deadline) {
+  state_->deadline = deadline;
+  state_->timer.expires_at(deadline);
+  state_->timer.async_wait([state = state_](const boost::system::error_code& error) {
+    if (error) return;  // cancelled: the socket is closed or the deadline moved
+    boost::system::error_code ignored;
+    state->socket.cancel(ignored);
+  });
 }
 
-platform::Result<> UdpSocket::Send(std::string_view datagram, Deadline deadline) {
-  for (;;) {
-    if (std::chrono::steady_clock::now() >= deadline) return platform::Fail(Timeout());
-    if (send(fd_, datagram.data(), datagram.size(), MSG_NOSIGNAL) >= 0) return {};
-    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-      return platform::Fail(SystemError(errno));
-    }
-    TRY(WaitFor(POLLOUT, deadline));
-  }
+platform::Result<> UdpSocket::Outcome(const boost::system::error_code& error) const {
+  // A cancel comes only from the deadline; an operation that completed just as
+  // the deadline passed counts as in time.
+  if (error == asio::error::operation_aborted) return platform::Fail(Timeout());
+  if (error) return platform::Fail(platform::Error::Other(error.message()));
+  return {};
 }
 
-platform::Result<size_t> UdpSocket::Receive(std::span<char> buffer, Deadline deadline) {
-  for (;;) {
-    if (std::chrono::steady_clock::now() >= deadline) return platform::Fail(Timeout());
-    const ssize_t received = recv(fd_, buffer.data(), buffer.size(), 0);
-    if (received >= 0) return static_cast<size_t>(received);
-    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-      return platform::Fail(SystemError(errno));
-    }
-    TRY(WaitFor(POLLIN, deadline));
-  }
+asio::awaitable<platform::Result<>> UdpSocket::Send(std::string_view datagram) {
+  if (std::chrono::steady_clock::now() >= state_->deadline) co_return platform::Fail(Timeout());
+  boost::system::error_code error;
+  co_await state_->socket.async_send(asio::buffer(datagram.data(), datagram.size()),
+                                     asio::redirect_error(asio::use_awaitable, error));
+  co_return Outcome(error);
+}
+
+platform::Result<size_t> UdpSocket::ReceiveQueued(std::span<char> buffer) {
+  // A peer that keeps sending would otherwise keep the reading going.
+  if (++state_->late_reads > kLateReads) return platform::Fail(Timeout());
+  boost::system::error_code error;
+  state_->socket.non_blocking(true, error);
+  const size_t received =
+      state_->socket.receive(asio::buffer(buffer.data(), buffer.size()), 0, error);
+  if (error == asio::error::would_block) return platform::Fail(Timeout());
+  if (error) return platform::Fail(platform::Error::Other(error.message()));
+  return received;
+}
+
+asio::awaitable<platform::Result<size_t>> UdpSocket::Receive(std::span<char> buffer) {
+  // Past the deadline only what has already arrived is read: the thread may
+  // come late to a reply that came in time. The timer's cancel finds nothing
+  // to cancel when it runs between two reads, hence the look at the clock.
+  if (std::chrono::steady_clock::now() >= state_->deadline) co_return ReceiveQueued(buffer);
+  boost::system::error_code error;
+  const size_t received = co_await state_->socket.async_receive(
+      asio::buffer(buffer.data(), buffer.size()), asio::redirect_error(asio::use_awaitable, error));
+  if (error == asio::error::operation_aborted) co_return ReceiveQueued(buffer);
+  if (auto outcome = Outcome(error); !outcome) co_return platform::Fail(outcome.error());
+  co_return received;
 }
 
 }  // namespace models

@@ -1,45 +1,110 @@
 #include "services/scanner.h"
 
+#include <algorithm>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <vector>
+
 #include "models/cod4server.h"
+#include "models/cod4server_async.h"
+#include "platform/file_limit.h"
 #include "platform/logger.h"
 #include "platform/ticker.h"
 #include "services/record_status.h"
 
 namespace services {
+namespace {
 
 using namespace std::chrono_literals;
 using platform::Result;
+namespace asio = boost::asio;
 namespace log = platform::log;
 
+// Counts the coroutines of a scan that are still running.
+class Countdown {
+ public:
+  explicit Countdown(size_t count) : left_(count) {}
+
+  void Done() {
+    std::lock_guard lock(mutex_);
+    // Notified under the lock, so that Wait cannot return, and the countdown
+    // go away, before this call is over.
+    if (--left_ == 0) finished_.notify_all();
+  }
+
+  void Wait() {
+    std::unique_lock lock(mutex_);
+    finished_.wait(lock, [this] { return left_ == 0; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable finished_;
+  size_t left_;
+};
+
+}  // namespace
+
+size_t PollsInFlight() {
+  return std::clamp<size_t>(platform::OpenFileLimit() / 2, 1, Scanner::kMaxPollsInFlight);
+}
+
 void Scanner::Scan() {
+  asio::thread_pool threads(kThreads);
   platform::Ticker ticker(platform::Ticker::Clock::now(),
                           std::chrono::duration_cast<platform::Ticker::Clock::duration>(interval));
   while (!done->WaitUntil(ticker.next())) {
-    ScanOnce();
+    ScanOnce(threads.get_executor());
     ticker.Advance(platform::Ticker::Clock::now());
   }
 }
 
-void Scanner::ScanOnce() {
+void Scanner::ScanOnce(const asio::any_io_executor& threads) {
   log::Info("starting update");
   auto captures = p->GetCaptures();
   if (!captures) {
     log::Error("cannot get captures", {{"err", captures.error()}});
     return;
   }
-  for (const models::Capture& capture : *captures) {
-    if (!capture.Active) continue;
-    if (auto polled = fetchInformation(capture); !polled) {
+  std::erase_if(*captures, [](const models::Capture& capture) { return !capture.Active; });
+
+  // Each worker takes the next capture when its poll ends; each runs on a
+  // strand of its own, which its socket's operations and timer share.
+  std::atomic<size_t> next = 0;
+  const size_t workers = std::min(captures->size(), PollsInFlight());
+  Countdown running(workers);
+  for (size_t i = 0; i < workers; ++i) {
+    asio::co_spawn(asio::make_strand(threads), PollFrom(*captures, next),
+                   [&running](std::exception_ptr exception) {
+                     running.Done();
+                     // Only a failed allocation throws; it ends the process, as
+                     // it would on any other thread.
+                     if (exception) std::rethrow_exception(exception);
+                   });
+  }
+  running.Wait();
+}
+
+asio::awaitable<void> Scanner::PollFrom(std::span<const models::Capture> captures,
+                                        std::atomic<size_t>& next) {
+  for (size_t i; (i = next++) < captures.size();) {
+    if (Result<> polled = co_await fetchInformation(captures[i]); !polled) {
       log::Error("failed to update captures", {{"err", polled.error()}});
     }
   }
 }
 
-Result<> Scanner::fetchInformation(const models::Capture& capture) {
-  models::CoD4Server server = TRY(models::NewCOD4ServerStatus(capture.Host, capture.Port, 1s));
-  models::CoD4ServerStatus status = TRY(server.GetServerStatus());
-  log::Info("fetched data", {{"host", capture.Host}, {"map", status.MapName}});
-  return RecordStatus(*p, capture.ID, status);
+asio::awaitable<Result<>> Scanner::fetchInformation(models::Capture capture) {
+  Result<models::CoD4Server> server = models::NewCOD4ServerStatus(capture.Host, capture.Port, 1s);
+  if (!server) co_return platform::Fail(server.error());
+  Result<models::CoD4ServerStatus> status = co_await models::AsyncGetServerStatus(*server);
+  if (!status) co_return platform::Fail(status.error());
+  log::Info("fetched data", {{"host", capture.Host}, {"map", status->MapName}});
+  co_return RecordStatus(*p, capture.ID, *status);
 }
 
 std::unique_ptr<Scanner> NewScanner(std::shared_ptr<models::Persistence> p,

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <atomic>
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
 #include <chrono>
+#include <cstddef>
 #include <memory>
+#include <span>
 
 #include "models/capture.h"
 #include "models/persistence.h"
@@ -10,37 +15,61 @@
 
 namespace services {
 
-// The background poller: every `interval` it reads all captures and, one
-// after another, asks each active capture's game server for its status,
-// records a new map score when a later map start is reported, and upserts
+// The background poller: every `interval` it reads all captures and asks each
+// active capture's game server for its status, many at once; for each reply
+// it records a new map score when a later map start is reported, and upserts
 // every player's score and ping on the current map score.
 class Scanner {
  public:
+  // At most this many polls of a scan are in flight at once, each holding one
+  // socket for about a second (its reply's deadline): so a scan of 10,000
+  // captures takes about five seconds, well within the ten-second interval,
+  // and holds 2,048 descriptors and some 20 MiB of buffers at most. Where the
+  // open-file limit is low, half of it is the bound instead, so that the HTTP
+  // server and the store keep room.
+  static constexpr size_t kMaxPollsInFlight = 2048;
+
+  // The threads that run the polls' coroutines and their store calls. The
+  // store calls are short and SQLite writes one at a time, so a few suffice.
+  static constexpr size_t kThreads = 4;
+
   // `interval` must be positive.
   Scanner(std::shared_ptr<models::Persistence> p, std::chrono::nanoseconds interval,
           std::shared_ptr<platform::StopSignal> done)
       : p(std::move(p)), done(std::move(done)), interval(interval) {}
 
-  // Runs the scan loop on the calling thread: the first scan one interval
-  // after the call, then on a fixed grid, with at most one tick held while a
-  // scan runs. Returns when `done` is raised; it is looked at only while
-  // waiting, so a scan in progress always runs to its end. Failures are logged
-  // and never end the loop.
+  // Runs the scan loop: the first scan one interval after the call, then on a
+  // fixed grid, with at most one tick held while a scan runs. The calling
+  // thread waits for the ticks; kThreads threads of the scanner's own run the
+  // polls. Returns when `done` is raised; it is looked at only while waiting,
+  // so a scan in progress always runs to its end. Failures are logged and
+  // never end the loop.
   void Scan();
 
  private:
-  // One scan over the capture list read at its start.
-  void ScanOnce();
+  // One scan over the capture list read at its start: every active capture is
+  // polled once, at most PollsInFlight() at a time, on `threads`. Returns when
+  // every poll has ended.
+  void ScanOnce(const boost::asio::any_io_executor& threads);
 
-  // Polls one capture and records what it found. Returns the first failure.
-  // A reply without players is not a failure: the map score is recorded when
-  // one is due, and no scores are written.
-  platform::Result<> fetchInformation(const models::Capture& capture);
+  // Polls captures[next++] until the list is used up, logging each failure.
+  // Both must outlive the coroutine.
+  boost::asio::awaitable<void> PollFrom(std::span<const models::Capture> captures,
+                                        std::atomic<size_t>& next);
+
+  // Polls one capture and records what it found. Returns the first failure;
+  // what was stored before it stays. A reply without players is not a failure:
+  // the map score is recorded when one is due, and no scores are written.
+  boost::asio::awaitable<platform::Result<>> fetchInformation(models::Capture capture);
 
   std::shared_ptr<models::Persistence> p;
   std::shared_ptr<platform::StopSignal> done;
   std::chrono::nanoseconds interval;
 };
+
+// How many polls of a scan may be in flight at once: kMaxPollsInFlight, or half
+// the open-file limit when that is less (one at least).
+size_t PollsInFlight();
 
 // A scanner over the store `p` that scans every `interval` (positive) until
 // `done` is raised. Run its Scan() on a thread of its own.

@@ -16,6 +16,15 @@ Result<std::unique_ptr<Connection>> Connection::Open(const std::string& uri) {
   }
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, kBusyTimeoutMillis);
+  // A file that cannot take a write-ahead log keeps its journal mode; the
+  // pragma reports that as its result, not as an error.
+  code = sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL", nullptr,
+                      nullptr, nullptr);
+  if (code != SQLITE_OK) {
+    Error error = Error::Other(sqlite3_errmsg(db));
+    sqlite3_close(db);
+    return Fail(std::move(error));
+  }
   return std::unique_ptr<Connection>(new Connection(db));
 }
 

@@ -30,8 +30,11 @@ class Connection {
   static constexpr size_t kCachedBytes = 1 << 20;
 
   // Opens the database named by `uri` (such as "file:local.db") for reading
-  // and writing, creating the file if it does not exist. Fails with SQLite's
-  // message when the file cannot be opened or created.
+  // and writing, creating the file if it does not exist, and puts it in
+  // write-ahead-log mode with normal syncing: a commit costs no fsync and
+  // readers never wait for the writer; a commit may be lost in a power cut,
+  // but the file stays whole. Fails with SQLite's message when the file
+  // cannot be opened or created.
   static Result<std::unique_ptr<Connection>> Open(const std::string& uri);
 
   Connection(const Connection&) = delete;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <future>
 #include <string>
+#include <vector>
 
 #include "models/cod4server.h"
 #include "tests/support/child_process.h"
@@ -211,6 +212,27 @@ TEST(GameserverStandinTest, AnswersUntilTerminated) {
   EXPECT_EQ(status->Score.size(), 3u);
   EXPECT_THAT(status->serverData.at("sv_hostname"), HasSubstr("<span style="));
   EXPECT_EQ(process.Terminate(), 0);
+}
+
+TEST(GameserverStandinTest, ServesMatchesOfTheirOwnOnConsecutivePortsAndKeepsTheLastSilent) {
+  auto stand_in = StandIn::Start({.servers = 3, .silent = 1});
+  ASSERT_TRUE(stand_in.has_value()) << stand_in.error().message();
+  const uint16_t first = (*stand_in)->port();
+  std::vector<std::future<Timed<CoD4ServerStatus>>> queries;
+  for (int i = 0; i < 3; ++i) {
+    const CoD4Server client = Client("127.0.0.1", std::to_string(first + i));
+    queries.push_back(
+        Concurrently<CoD4ServerStatus>([client] { return client.GetServerStatus(); }));
+  }
+  const Timed<CoD4ServerStatus> one = queries[0].get();
+  const Timed<CoD4ServerStatus> two = queries[1].get();
+  const Timed<CoD4ServerStatus> silent = queries[2].get();
+  ASSERT_TRUE(one.result.has_value()) << one.result.error().message();
+  ASSERT_TRUE(two.result.has_value()) << two.result.error().message();
+  EXPECT_NE(one.result->MapStartTime, two.result->MapStartTime);
+  ASSERT_FALSE(silent.result.has_value());
+  EXPECT_EQ(silent.result.error().message(), "no data received from server: i/o timeout");
+  EXPECT_EQ((*stand_in)->requests(), 3);
 }
 
 }  // namespace

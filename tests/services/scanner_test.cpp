@@ -122,6 +122,14 @@ class ScannerTest : public ::testing::Test {
     stop_count_ = count;
   }
 
+  // Calls `then` while the first line that starts with `prefix` is logged,
+  // before the logging thread goes on.
+  void OnFirstLine(std::string prefix, std::function<void()> then) {
+    std::lock_guard lock(log_mutex_);
+    first_prefix_ = std::move(prefix);
+    on_first_ = std::move(then);
+  }
+
   // Runs Scan until the stop signal ends it. If the awaited events do not come
   // within kRunLimit, the test fails and the signal is raised.
   void RunScan(std::shared_ptr<models::Persistence> store,
@@ -148,7 +156,7 @@ class ScannerTest : public ::testing::Test {
     std::unique_ptr<StandIn> stand_in =
         StartServer({.behaviour = Behaviour::kCustom,
                      .custom_reply = replies.front(),
-                     .on_request = [&](std::string_view, std::string_view) {
+                     .on_request = [&](std::string_view, uint16_t, std::string_view) {
                        // A poll asks only once the one before has written everything.
                        if (++requests > 1) {
                          std::lock_guard lock(mutex);
@@ -186,6 +194,7 @@ class ScannerTest : public ::testing::Test {
     if (text.size() > 20 && std::regex_match(text.substr(0, 20), kDateAndTime)) text.erase(0, 20);
     std::lock_guard lock(log_mutex_);
     lines_.push_back(text);
+    if (on_first_ && text.starts_with(first_prefix_)) std::exchange(on_first_, nullptr)();
     if (!stop_prefix_.empty() && text.starts_with(stop_prefix_) && --stop_count_ == 0) {
       done_->Raise();
     }
@@ -193,9 +202,11 @@ class ScannerTest : public ::testing::Test {
 
   int captures_ = 0;
   std::mutex log_mutex_;
-  std::vector<std::string> lines_;  // guarded by log_mutex_, as are the two below
+  std::vector<std::string> lines_;  // guarded by log_mutex_, as are the four below
   std::string stop_prefix_;
   int stop_count_ = 0;
+  std::string first_prefix_;
+  std::function<void()> on_first_;
 };
 
 TEST_F(ScannerTest, FirstPollRecordsTheMapAndItsScoresAndTheNextUpdatesThemInPlace) {
@@ -304,6 +315,72 @@ INSTANTIATE_TEST_SUITE_P(
             StartsWith(R"(ERROR failed to update captures err="could not connect to server: )"),
             0}),
     [](const auto& info) { return info.param.name; });
+
+TEST_F(ScannerTest, PollsOfOneScanOverlapSoThatSilentServersDelayNoOther) {
+  std::vector<std::unique_ptr<StandIn>> servers;
+  for (int i = 0; i < 3; ++i) servers.push_back(StartServer({.behaviour = Behaviour::kSilent}));
+  servers.push_back(StartServer({.behaviour = Behaviour::kCustom,
+                                 .custom_reply = Reply("mp_crash", 0s, {{"alice", 10, 50}})}));
+  for (const auto& server : servers) ASSERT_NE(server, nullptr);
+  std::vector<Capture> captures;
+  for (const auto& server : servers) captures.push_back(AddCapture(*server));
+
+  // One after the other, the first silent server's failure would come before
+  // any other server was asked.
+  std::vector<int> requests_at_first_failure;
+  OnFirstLine("ERROR", [&] {
+    for (const auto& server : servers) requests_at_first_failure.push_back(server->requests());
+  });
+  StopAfter("ERROR", 3);
+  RunScan();
+  EXPECT_THAT(requests_at_first_failure, ElementsAre(1, 1, 1, 1));
+  const std::string timed_out =
+      R"(ERROR failed to update captures err="no data received from server: i/o timeout")";
+  const std::vector<std::string> lines = Lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "INFO starting update");
+  EXPECT_THAT(std::vector(lines.begin() + 1, lines.end()),
+              ::testing::UnorderedElementsAre("INFO fetched data host=127.0.0.1 map=mp_crash",
+                                              timed_out, timed_out, timed_out));
+  EXPECT_THAT(MapScoresText(Load(captures.back().ID)), ElementsAre("mp_crash +0s: alice 10/50"));
+}
+
+TEST_F(ScannerTest, AFailedPollEndsOnlyItsOwnCapturesPollAndADeletedCaptureIsStillPolled) {
+  std::unique_ptr<StandIn> failing =
+      StartServer({.behaviour = Behaviour::kCustom,
+                   .custom_reply = Reply("mp_crash", 0s, {{"alice", 10, 50}})});
+  std::unique_ptr<StandIn> answering = StartServer(
+      {.behaviour = Behaviour::kCustom, .custom_reply = Reply("mp_strike", 0s, {{"bob", 7, 70}})});
+  ASSERT_TRUE(failing && answering);
+  const Capture failed = AddCapture(*failing);
+  const Capture deleted = AddCapture(*answering);
+  auto store = std::make_shared<NiceMock<DelegatingStore>>(store_);
+  ON_CALL(*store, CreateOrUpdateScores)
+      .WillByDefault([this](const std::vector<models::Score>& scores) -> platform::Result<> {
+        if (scores.front().Name == "alice") {
+          return platform::Fail(platform::Error::Other("disk I/O error"));
+        }
+        return store_->CreateOrUpdateScores(scores);
+      });
+  // The second capture is deleted once the scan has read the list.
+  ON_CALL(*store, GetCaptures).WillByDefault([this, &deleted] {
+    auto captures = store_->GetCaptures();
+    EXPECT_TRUE(store_->DeleteCapture(deleted.ID).has_value());
+    return captures;
+  });
+  StopAfter("ERROR");
+  RunScan(store);
+
+  EXPECT_THAT(Lines(), ::testing::UnorderedElementsAre(
+                           "INFO starting update", "INFO fetched data host=127.0.0.1 map=mp_crash",
+                           "INFO fetched data host=127.0.0.1 map=mp_strike",
+                           R"(ERROR failed to update captures err="disk I/O error")"));
+  EXPECT_THAT(MapScoresText(Load(failed.ID)), ElementsAre("mp_crash +0s:"));
+  // What the poll of the deleted capture records is written under its id.
+  auto recent = store_->GetRecentMapScore(deleted.ID);
+  ASSERT_TRUE(recent.has_value() && recent->has_value());
+  EXPECT_EQ((*recent)->Map, "mp_strike");
+}
 
 TEST_F(ScannerTest, AnInactiveCaptureIsNeverQueried) {
   std::unique_ptr<StandIn> server = StartServer({.behaviour = Behaviour::kMatch});

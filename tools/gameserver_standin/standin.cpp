@@ -3,7 +3,7 @@
 #include <arpa/inet.h>
 #include <fmt/format.h>
 #include <netinet/in.h>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <random>
 #include <system_error>
 
 namespace gameserver_standin {
@@ -45,6 +46,14 @@ platform::Result<std::pair<sockaddr_storage, socklen_t>> NumericAddress(const st
       platform::Error::Other(fmt::format("host \"{}\" is no numeric IP address", host)));
 }
 
+void SetPort(sockaddr_storage& address, uint16_t port) {
+  if (address.ss_family == AF_INET6) {
+    reinterpret_cast<sockaddr_in6&>(address).sin6_port = htons(port);
+  } else {
+    reinterpret_cast<sockaddr_in&>(address).sin_port = htons(port);
+  }
+}
+
 uint16_t PortOf(const sockaddr_storage& address) {
   return ntohs(address.ss_family == AF_INET6
                    ? reinterpret_cast<const sockaddr_in6&>(address).sin6_port
@@ -71,38 +80,112 @@ std::string FillerText(size_t length) {
   return filler;
 }
 
+// How far each server's map rotation starts after the one before, so that the
+// servers of one stand-in change maps at different times.
+constexpr std::chrono::seconds kMatchStagger{7};
+
+// How often a free run of ports is looked for before giving up.
+constexpr int kPortRunAttempts = 20;
+
+// Sockets bound to `count` consecutive ports from `port` of `address`.
+platform::Result<std::vector<int>> BindRun(sockaddr_storage address, socklen_t length,
+                                           const std::string& host, int port, int count) {
+  std::vector<int> fds;
+  const auto close_all = [&fds] {
+    for (const int fd : fds) close(fd);
+  };
+  for (int i = 0; i < count; ++i) {
+    SetPort(address, static_cast<uint16_t>(port + i));
+    const int fd = socket(address.ss_family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+      const platform::Error error = SystemError("socket");
+      close_all();
+      return platform::Fail(error);
+    }
+    fds.push_back(fd);
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+      const platform::Error error = SystemError(fmt::format("bind {} port {}", host, port + i));
+      close_all();
+      return platform::Fail(error);
+    }
+  }
+  return fds;
+}
+
+// Sockets on `count` consecutive ports from `port`. For port 0, one server
+// gets any free port; several get a free run of ports below the range from
+// which the system hands out ports to clients (32768 and up, usually), so
+// that the clients' own sockets do not take ports in the middle of the run.
+platform::Result<std::vector<int>> BindServers(const std::string& host, uint16_t port, int count) {
+  auto [address, length] = TRY(NumericAddress(host, port));
+  if (port + count - 1 > 65535) {
+    return platform::Fail(platform::Error::Other("the ports run past 65535"));
+  }
+  if (port != 0 || count == 1) return BindRun(address, length, host, port, count);
+  constexpr int kLowest = 1024, kClientPorts = 32768;
+  if (kLowest + count > kClientPorts) {
+    return platform::Fail(platform::Error::Other(
+        fmt::format("{} servers need a first port; there is no free run below {} for them", count,
+                    kClientPorts)));
+  }
+  std::minstd_rand random(static_cast<unsigned>(Clock::now().time_since_epoch().count()));
+  std::uniform_int_distribution<int> first_port(kLowest, kClientPorts - count);
+  for (int attempt = 0; attempt < kPortRunAttempts; ++attempt) {
+    if (auto run = BindRun(address, length, host, first_port(random), count)) return run;
+  }
+  return platform::Fail(platform::Error::Other(fmt::format("no run of {} free ports", count)));
+}
+
 }  // namespace
 
 platform::Result<std::unique_ptr<StandIn>> StandIn::Start(StandInOptions options) {
-  auto [address, length] = TRY(NumericAddress(options.host, options.port));
-  const int socket_fd = socket(address.ss_family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (socket_fd < 0) return platform::Fail(SystemError("socket"));
-  if (bind(socket_fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
-      getsockname(socket_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    const platform::Error error = SystemError(fmt::format("bind {}", options.host));
-    close(socket_fd);
-    return platform::Fail(error);
+  if (options.servers < 1 || options.silent < 0 || options.silent > options.servers) {
+    return platform::Fail(platform::Error::Other(
+        "there must be at least one server, and at most that many silent ones"));
   }
+  std::vector<int> fds = TRY(BindServers(options.host, options.port, options.servers));
+  sockaddr_storage first{};
+  socklen_t first_length = sizeof first;
+  getsockname(fds[0], reinterpret_cast<sockaddr*>(&first), &first_length);
+
+  const int epoll_fd = epoll_create1(EPOLL_CLOEXEC);
   const int wake_fd = eventfd(0, EFD_CLOEXEC);
-  if (wake_fd < 0) {
-    const platform::Error error = SystemError("eventfd");
-    close(socket_fd);
+  if (epoll_fd < 0 || wake_fd < 0) {
+    const platform::Error error = SystemError("epoll");
+    for (const int fd : fds) close(fd);
+    if (epoll_fd >= 0) close(epoll_fd);
+    if (wake_fd >= 0) close(wake_fd);
     return platform::Fail(error);
   }
+  // A socket's entry carries its index; the wake-up's carries the count.
+  for (size_t i = 0; i <= fds.size(); ++i) {
+    epoll_event event{.events = EPOLLIN, .data = {.u64 = i}};
+    epoll_ctl(epoll_fd, EPOLL_CTL_ADD, i < fds.size() ? fds[i] : wake_fd, &event);
+  }
+
   if (options.match.start == Clock::time_point()) {
     options.match.start = std::chrono::floor<std::chrono::seconds>(Clock::now());
   }
+  std::vector<Server> servers;
+  for (size_t i = 0; i < fds.size(); ++i) {
+    MatchSettings match = options.match;
+    match.start += static_cast<int>(i) * kMatchStagger;
+    servers.push_back({.socket_fd = fds[i],
+                       .match = Match(match),
+                       .silent = static_cast<int>(i) >= options.servers - options.silent});
+  }
   std::unique_ptr<StandIn> stand_in(
-      new StandIn(std::move(options), socket_fd, wake_fd, PortOf(address)));
+      new StandIn(std::move(options), std::move(servers), epoll_fd, wake_fd, PortOf(first)));
   stand_in->thread_ = std::thread([raw = stand_in.get()] { raw->Serve(); });
   return stand_in;
 }
 
-StandIn::StandIn(StandInOptions options, int socket_fd, int wake_fd, uint16_t port)
+StandIn::StandIn(StandInOptions options, std::vector<Server> servers, int epoll_fd, int wake_fd,
+                 uint16_t port)
     : host_(std::move(options.host)),
-      match_(options.match),
       on_request_(std::move(options.on_request)),
-      socket_fd_(socket_fd),
+      servers_(std::move(servers)),
+      epoll_fd_(epoll_fd),
       wake_fd_(wake_fd),
       port_(port),
       behaviour_(options.behaviour),
@@ -112,15 +195,19 @@ StandIn::~StandIn() {
   eventfd_write(wake_fd_, 1);  // fails only on counter overflow, when Serve is awake anyway
   thread_.join();
   close(wake_fd_);
-  close(socket_fd_);
+  close(epoll_fd_);
+  for (const Server& server : servers_) close(server.socket_fd);
 }
 
-std::string StandIn::address() const {
-  return host_.find(':') == std::string::npos ? fmt::format("{}:{}", host_, port_)
-                                              : fmt::format("[{}]:{}", host_, port_);
+std::string StandIn::address(int server) const {
+  const int port = port_ + server;
+  return host_.find(':') == std::string::npos ? fmt::format("{}:{}", host_, port)
+                                              : fmt::format("[{}]:{}", host_, port);
 }
 
-std::string StandIn::ReplyAt(Clock::time_point now) const { return StatusReply(match_.At(now)); }
+std::string StandIn::ReplyAt(Clock::time_point now) const {
+  return StatusReply(servers_.front().match.At(now));
+}
 
 void StandIn::SetBehaviour(Behaviour behaviour) {
   std::lock_guard lock(mutex_);
@@ -133,9 +220,10 @@ void StandIn::SetCustomReply(std::string reply) {
   custom_reply_ = std::move(reply);
 }
 
-std::vector<std::string> StandIn::Answer(std::string& map) const {
-  MatchState state = match_.At(Clock::now());
+std::vector<std::string> StandIn::Answer(const Server& server, std::string& map) const {
+  MatchState state = server.match.At(Clock::now());
   map = state.map;
+  if (server.silent) return {};
   std::lock_guard lock(mutex_);
   switch (behaviour_) {
     case Behaviour::kMatch:
@@ -168,30 +256,42 @@ std::vector<std::string> StandIn::Answer(std::string& map) const {
 }
 
 void StandIn::Serve() {
+  std::array<epoll_event, 256> events;
+  for (;;) {
+    const int ready = epoll_wait(epoll_fd_, events.data(), events.size(), -1);
+    if (ready < 0 && errno != EINTR) return;
+    for (int i = 0; i < ready; ++i) {
+      const size_t index = events[i].data.u64;
+      if (index == servers_.size()) return;  // woken to stop
+      AnswerAll(index);
+    }
+  }
+}
+
+void StandIn::AnswerAll(size_t index) {
+  const Server& server = servers_[index];
   std::array<char, 2048> request{};
   for (;;) {
-    std::array<pollfd, 2> entries = {pollfd{.fd = socket_fd_, .events = POLLIN, .revents = 0},
-                                     pollfd{.fd = wake_fd_, .events = POLLIN, .revents = 0}};
-    if (poll(entries.data(), entries.size(), -1) < 0 && errno != EINTR) return;
-    if (entries[1].revents != 0) return;
-    if (entries[0].revents == 0) continue;
-
     sockaddr_storage peer{};
     socklen_t peer_length = sizeof peer;
-    const ssize_t received = recvfrom(socket_fd_, request.data(), request.size(), MSG_DONTWAIT,
-                                      reinterpret_cast<sockaddr*>(&peer), &peer_length);
-    if (received < 0) continue;  // a stray error from an earlier peer; keep serving
+    const ssize_t received =
+        recvfrom(server.socket_fd, request.data(), request.size(), MSG_DONTWAIT,
+                 reinterpret_cast<sockaddr*>(&peer), &peer_length);
+    if (received < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+      continue;  // a stray error from an earlier peer; keep serving
+    }
     const std::string_view datagram(request.data(), static_cast<size_t>(received));
     if (!datagram.starts_with(kStatusRequest)) continue;
 
     ++requests_;
     std::string map;
-    for (const std::string& answer : Answer(map)) {
+    for (const std::string& answer : Answer(server, map)) {
       // A lost answer is what UDP allows; the requester times out.
-      sendto(socket_fd_, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&peer),
+      sendto(server.socket_fd, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&peer),
              peer_length);
     }
-    if (on_request_) on_request_(PeerText(peer), map);
+    if (on_request_) on_request_(PeerText(peer), static_cast<uint16_t>(port_ + index), map);
   }
 }
 

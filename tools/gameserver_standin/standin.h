@@ -1,8 +1,9 @@
 #pragma once
 
-// A stand-in Call of Duty 4 game server: a UDP socket that answers the status
-// request ("\xFF\xFF\xFF\xFFgetstatus") from a thread of its own, either like a
-// real server hosting a Match or in one of the odd ways a test needs.
+// Stand-in Call of Duty 4 game servers: UDP sockets on consecutive ports that
+// answer the status request ("\xFF\xFF\xFF\xFFgetstatus") from one thread of
+// their own, each like a real server hosting a Match of its own, or in one of
+// the odd ways a test needs.
 
 #include <atomic>
 #include <cstdint>
@@ -33,51 +34,69 @@ enum class Behaviour {
 
 struct StandInOptions {
   std::string host = "127.0.0.1";  // a numeric IPv4 or IPv6 address
-  uint16_t port = 0;               // 0 picks a free port
-  MatchSettings match;             // a zero start means the moment of Start
-  Behaviour behaviour = Behaviour::kMatch;
-  std::string custom_reply;  // for kCustom
-  // Called on the stand-in's thread after each answered request, with the
-  // requester's address and the map being played.
-  std::function<void(std::string_view peer, std::string_view map)> on_request;
+  uint16_t port = 0;               // the first port; 0 picks a free run of ports
+  int servers = 1;                 // how many ports, one server each, 1 or more
+  int silent = 0;                  // the last `silent` servers never answer
+  // The first server's match; each further one starts its map rotation a few
+  // seconds later. A zero start means the moment of Start.
+  MatchSettings match;
+  Behaviour behaviour = Behaviour::kMatch;  // of every server but the silent ones
+  std::string custom_reply;                 // for kCustom
+  // Called on the stand-in's thread after each request, answered or not, with
+  // the requester's address, the port that received it and the map in play.
+  std::function<void(std::string_view peer, uint16_t port, std::string_view map)> on_request;
 };
 
 class StandIn {
  public:
-  // Binds the socket and starts answering. Fails when the host is no numeric
-  // address or the socket cannot be bound, with the cause's text.
+  // Binds the sockets and starts answering. Fails when the host is no numeric
+  // address, the counts are out of range or a socket cannot be bound, with the
+  // cause's text.
   static platform::Result<std::unique_ptr<StandIn>> Start(StandInOptions options);
 
-  // Stops answering and closes the socket.
+  // Stops answering and closes the sockets.
   ~StandIn();
 
   const std::string& host() const { return host_; }
+  // The first server's port; server i listens on port() + i.
   uint16_t port() const { return port_; }
+  int servers() const { return static_cast<int>(servers_.size()); }
 
-  // "host:port", with brackets around an IPv6 host.
-  std::string address() const;
+  // "host:port" of server `server` (0 is the first), with brackets around an
+  // IPv6 host.
+  std::string address(int server = 0) const;
 
-  // The status reply the match gives at `now` (what kMatch sends).
+  // The status reply the first server's match gives at `now` (what kMatch sends).
   std::string ReplyAt(Clock::time_point now) const;
 
   void SetBehaviour(Behaviour behaviour);
   // Answers every later request with `reply` (behaviour kCustom).
   void SetCustomReply(std::string reply);
 
-  // How many status requests have arrived so far, answered or not.
+  // How many status requests have arrived so far at all servers, answered or not.
   int requests() const { return requests_.load(); }
 
  private:
-  StandIn(StandInOptions options, int socket_fd, int wake_fd, uint16_t port);
+  struct Server {
+    int socket_fd;
+    Match match;
+    bool silent;
+  };
+
+  StandIn(StandInOptions options, std::vector<Server> servers, int epoll_fd, int wake_fd,
+          uint16_t port);
 
   void Serve();
-  // The datagrams that answer a request arriving now, and the map in play.
-  std::vector<std::string> Answer(std::string& map) const;
+  // Answers every request waiting at server `index`.
+  void AnswerAll(size_t index);
+  // The datagrams with which `server` answers a request arriving now, and the
+  // map in play.
+  std::vector<std::string> Answer(const Server& server, std::string& map) const;
 
   const std::string host_;
-  const Match match_;
-  const std::function<void(std::string_view, std::string_view)> on_request_;
-  const int socket_fd_;
+  const std::function<void(std::string_view, uint16_t, std::string_view)> on_request_;
+  const std::vector<Server> servers_;
+  const int epoll_fd_;
   const int wake_fd_;  // an eventfd that tells Serve to return
   const uint16_t port_;
 

@@ -38,6 +38,16 @@ TEST_F(ConnectionTest, OpeningAFileInAMissingDirectoryFailsWithSqlitesMessage) {
   EXPECT_EQ(opened.error().message(), "unable to open database file");
 }
 
+// So that a commit costs no fsync and readers do not wait for the writer.
+TEST_F(ConnectionTest, WritesAheadToALogAndSyncsNormally) {
+  for (const auto& [pragma, want] :
+       {std::pair{"PRAGMA journal_mode", "wal"}, std::pair{"PRAGMA synchronous", "1"}}) {
+    Statement statement = connection_->Prepare(pragma).value();
+    ASSERT_EQ(statement.Step(), true) << pragma;
+    EXPECT_EQ(statement.Text(0), want) << pragma;
+  }
+}
+
 TEST_F(ConnectionTest, BindsAndReadsValues) {
   {
     Statement insert = connection_->Prepare("INSERT INTO t (k, v) VALUES (?, ?), (?, ?)").value();

@@ -4,6 +4,7 @@
 #include <boost/asio/ip/tcp.hpp>
 
 #include "platform/http/handler_pool.h"
+#include "platform/http/limits.h"
 #include "platform/http/response.h"
 
 namespace platform::http {
@@ -32,7 +33,10 @@ struct HandlerPlacement {
 // response. A header block over kMaxRequestHeaderBytes is answered 431, any
 // other malformed request 400, and the connection closes. Never throws for
 // anything a client does; a vanished client just ends the coroutine.
+// A client that overruns one of the time-outs in `limits` (header, idle,
+// body stall, send stall, polite close) loses the connection without an
+// answer. `limits` must outlive the coroutine.
 boost::asio::awaitable<void> ServeConnection(boost::asio::ip::tcp::socket socket,
-                                             HandlerPlacement handlers);
+                                             HandlerPlacement handlers, const ServerLimits& limits);
 
 }  // namespace platform::http

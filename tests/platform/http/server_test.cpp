@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -70,7 +71,7 @@ class ServerTest : public ::testing::Test {
   using Respond = std::function<void(ResponseWriter&, const Request&)>;
 
   void Start(Respond respond = {}, std::string_view address = "127.0.0.1:0",
-             BlockingTest blocking = {}) {
+             BlockingTest blocking = {}, ServerLimits limits = {}) {
     auto handler = [this, respond](ResponseWriter& w, Request& r) {
       {
         std::lock_guard lock(mutex_);
@@ -78,7 +79,7 @@ class ServerTest : public ::testing::Test {
       }
       if (respond) respond(w, r);
     };
-    auto server = HttpServer::Listen(address, handler, std::move(blocking));
+    auto server = HttpServer::Listen(address, handler, std::move(blocking), std::move(limits));
     ASSERT_TRUE(server.has_value()) << server.error().message();
     server_ = std::move(*server);
     serving_ = std::thread([this] { served_ = server_->Serve(); });
@@ -480,6 +481,128 @@ TEST_F(ServerTest, HandlerThatThrowsGetsA500AndAClosedConnection) {
   EXPECT_EQ(client.ReadResponse().value().status, 500);
   EXPECT_TRUE(client.ServerClosed());
   EXPECT_EQ(Exchange(Get("/")).body, "fine");
+}
+
+// Time-outs short enough for tests; the idle one well apart from the others.
+ServerLimits QuickLimits() {
+  using std::chrono::milliseconds;
+  return {.header_timeout = milliseconds(150),
+          .idle_timeout = milliseconds(2000),
+          .body_stall_timeout = milliseconds(150),
+          .send_stall_timeout = milliseconds(150),
+          .close_timeout = milliseconds(150)};
+}
+
+TEST_F(ServerTest, StalledConnectionsAreClosedAfterTheirTimeOut) {
+  ServerLimits limits = QuickLimits();
+  limits.idle_timeout = std::chrono::milliseconds(150);
+  Start(WritePath, "127.0.0.1:0", {}, limits);
+  struct Case {
+    std::string name;
+    std::string answered;  // requests answered before the stall
+    std::string stall;     // what the client sends, then nothing more
+  };
+  const Case cases[] = {
+      {"nothing sent on a new connection", "", ""},
+      {"half-sent header", "", "GET / HTTP/1.1\r\nHo"},
+      {"idle keep-alive connection", Get("/one"), ""},
+      {"half-sent header after a request", Get("/one"), "GET / HTTP/1.1\r\nHo"},
+      {"half-sent body", "", "POST / HTTP/1.1\r\nContent-Length: 100\r\n\r\n0123456789"},
+      {"half-sent chunked body", "",
+       "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel"},
+      {"client that never closes after Connection: close",
+       Get("/one", "HTTP/1.1", "Connection: close\r\n"), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawHttpClient client = Connect();
+    if (!c.answered.empty()) {
+      ASSERT_TRUE(client.Send(c.answered).has_value());
+      EXPECT_EQ(client.ReadResponse().value().body, "/one");
+    }
+    if (!c.stall.empty()) {
+      ASSERT_TRUE(client.Send(c.stall).has_value());
+    }
+    EXPECT_TRUE(client.ServerClosed());
+  }
+}
+
+TEST_F(ServerTest, AHeaderHasItsTimeOutFromItsFirstByteNotFromTheIdleStart) {
+  Start(WritePath, "127.0.0.1:0", {}, QuickLimits());
+  RawHttpClient client = Connect();
+  ASSERT_TRUE(client.Send(Get("/one")).has_value());
+  EXPECT_EQ(client.ReadResponse().value().body, "/one");
+  // Idle for longer than a header may take, well within the idle time-out.
+  std::this_thread::sleep_for(std::chrono::milliseconds(450));
+  ASSERT_TRUE(client.Send(Get("/two")).has_value());
+  EXPECT_EQ(client.ReadResponse().value().body, "/two");
+}
+
+TEST_F(ServerTest, AClientThatStopsReadingItsResponseLosesTheConnection) {
+  ServerLimits limits = QuickLimits();
+  limits.max_connections = 1;
+  const std::string big(32 << 20, 'x');  // far more than the socket buffers hold
+  Start(
+      [&](ResponseWriter& w, const Request& r) {
+        w.Write(r.path == "/big" ? std::string_view(big) : std::string_view("small"));
+      },
+      "127.0.0.1:0", {}, limits);
+  RawHttpClient stalled = Connect();
+  ASSERT_TRUE(stalled.Send(Get("/big")).has_value());
+  // The only connection slot comes free when the stalled one is dropped.
+  EXPECT_EQ(Exchange(Get("/small")).body, "small");
+  EXPECT_FALSE(stalled.ReadResponse().has_value());
+}
+
+TEST_F(ServerTest, PastTheConnectionCapTheServerWaitsForAConnectionToEnd) {
+  ServerLimits limits;
+  limits.max_connections = 2;
+  Gate served;
+  Start(
+      [&](ResponseWriter& w, const Request& r) {
+        served.Arrive();
+        w.Write(r.path);
+      },
+      "127.0.0.1:0", {}, limits);
+  std::vector<RawHttpClient> open;
+  for (int i = 0; i < 2; ++i) {
+    open.push_back(Connect());
+    ASSERT_TRUE(open.back().Send(Get("/open")).has_value());
+    EXPECT_EQ(open.back().ReadResponse().value().body, "/open");
+  }
+  RawHttpClient waiting = Connect();  // queued by the system, not accepted
+  ASSERT_TRUE(waiting.Send(Get("/waiting")).has_value());
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(served.arrived(), 2);
+  open.front().Close();
+  EXPECT_EQ(waiting.ReadResponse().value().body, "/waiting");
+  // The open connection still works, and the freed slot is taken again.
+  ASSERT_TRUE(open.back().Send(Get("/again")).has_value());
+  EXPECT_EQ(open.back().ReadResponse().value().body, "/again");
+}
+
+TEST(ConnectionCapTest, LeavesReservedDescriptorsBelowTheFileLimit) {
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  struct Case {
+    rlim_t soft;
+    size_t cap;
+  };
+  const Case cases[] = {
+      {1024, 1024 - kReservedDescriptors},
+      {2 * kReservedDescriptors, kReservedDescriptors},
+      {100, 50},
+      {kMaxConnections + kReservedDescriptors + 1, kMaxConnections},
+  };
+  for (const auto& c : cases) {
+    if (c.soft > saved.rlim_max) continue;
+    SCOPED_TRACE(c.soft);
+    rlimit lowered = saved;
+    lowered.rlim_cur = c.soft;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    EXPECT_EQ(ConnectionCapForFileLimit(), c.cap);
+  }
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
 }
 
 bool Ipv6LoopbackAvailable() {

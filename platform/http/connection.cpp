@@ -117,14 +117,16 @@ enum class Body {
   kGone,       // the connection failed
 };
 
-// Reads the body into `parser` unless it is too large to keep, answering
-// "Expect: 100-continue" first. A body that brings no byte for the stall
-// time-out ends the connection.
+// Reads the body into `parser` unless it is too large to keep or the memory
+// it takes is not free in `share`, answering "Expect: 100-continue" first. A
+// body that brings no byte for the stall time-out ends the connection.
 asio::awaitable<Body> ReadBody(Stream& stream, beast::flat_buffer& buffer, Parser& parser,
-                               const ServerLimits& limits) {
+                               const ServerLimits& limits, BodyMemory::Share& share) {
   if (parser.is_done()) co_return Body::kRead;
   auto length = parser.content_length();
-  if (length && *length > kMaxRequestBodyBytes) co_return Body::kTooLarge;
+  if (length && (*length > kMaxRequestBodyBytes || !share.GrowTo(*length))) {
+    co_return Body::kTooLarge;
+  }
   const auto& message = parser.get();
   if (message.version() == 11 &&
       EqualsIgnoringCase(message[bhttp::field::expect], "100-continue")) {
@@ -138,7 +140,9 @@ asio::awaitable<Body> ReadBody(Stream& stream, beast::flat_buffer& buffer, Parse
   while (!parser.is_done()) {
     stream.expires_after(limits.body_stall_timeout);
     co_await bhttp::async_read_some(stream, buffer, parser, Awaitable(ec));
-    if (ec == bhttp::error::body_limit) co_return Body::kTooLarge;
+    if (ec == bhttp::error::body_limit || !share.GrowTo(parser.get().body().capacity())) {
+      co_return Body::kTooLarge;
+    }
     if (IsMalformedRequest(ec)) co_return Body::kMalformed;
     if (ec) co_return Body::kGone;
   }
@@ -163,7 +167,7 @@ asio::awaitable<bool> AwaitRequestStart(Stream& stream, beast::flat_buffer& buff
 // from its first byte.
 asio::awaitable<Next> ServeRequest(Stream& stream, beast::flat_buffer& buffer,
                                    const HandlerPlacement& handlers, const ServerLimits& limits,
-                                   bool first) {
+                                   BodyMemory& bodies, bool first) {
   stream.expires_after(first ? limits.header_timeout : limits.idle_timeout);
   if (!co_await AwaitRequestStart(stream, buffer)) co_return Next::kDrop;
   if (!first) stream.expires_after(limits.header_timeout);
@@ -184,12 +188,14 @@ asio::awaitable<Next> ServeRequest(Stream& stream, beast::flat_buffer& buffer,
   if (!target) co_return co_await Refuse(stream, limits, 400, head_request);
   Request request = MakeRequest(message, std::move(*target));
 
-  switch (co_await ReadBody(stream, buffer, parser, limits)) {
+  BodyMemory::Share body_memory(bodies);
+  switch (co_await ReadBody(stream, buffer, parser, limits, body_memory)) {
     case Body::kRead:
       request.body = std::move(parser.get().body());
       break;
     case Body::kTooLarge:
       request.body_too_large = true;
+      std::string().swap(parser.get().body());
       break;
     case Body::kMalformed:
       co_return co_await Refuse(stream, limits, 400, head_request);
@@ -235,14 +241,14 @@ asio::awaitable<void> CloseGracefully(Stream& stream, const ServerLimits& limits
 }  // namespace
 
 asio::awaitable<void> ServeConnection(tcp::socket socket, HandlerPlacement handlers,
-                                      const ServerLimits& limits) {
+                                      const ServerLimits& limits, BodyMemory& bodies) {
   error_code ec;
   socket.set_option(tcp::no_delay(true), ec);
   Stream stream(std::move(socket));
   beast::flat_buffer buffer;
   Next next = Next::kRequest;
   for (bool first = true; next == Next::kRequest; first = false) {
-    next = co_await ServeRequest(stream, buffer, handlers, limits, first);
+    next = co_await ServeRequest(stream, buffer, handlers, limits, bodies, first);
   }
   if (next == Next::kClose) co_await CloseGracefully(stream, limits);
   stream.socket().close(ec);

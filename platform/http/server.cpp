@@ -190,6 +190,7 @@ struct HttpServer::Impl {
   BlockingTest blocking;
   const ServerLimits limits;
   const size_t max_connections;
+  BodyMemory bodies{limits.max_body_bytes_in_memory};
   // Open connections; read and written on the first loop only.
   size_t open_connections = 0;
   // Wakes the accept loop, waiting at the cap, when a connection ends.
@@ -218,7 +219,7 @@ asio::awaitable<void> HttpServer::Impl::AcceptLoop() {
       retry_delay = kFirstAcceptRetryDelay;
       ++open_connections;
       asio::co_spawn(
-          loop, ServeConnection(std::move(socket), {handler, blocking, pool}, limits),
+          loop, ServeConnection(std::move(socket), {handler, blocking, pool}, limits, bodies),
           [this](std::exception_ptr) { asio::post(loops.first(), [this] { ConnectionEnded(); }); });
     } else if (ec == asio::error::operation_aborted) {
       co_return;

@@ -581,6 +581,49 @@ TEST_F(ServerTest, PastTheConnectionCapTheServerWaitsForAConnectionToEnd) {
   EXPECT_EQ(open.back().ReadResponse().value().body, "/again");
 }
 
+TEST_F(ServerTest, BodiesThatFindTheirShareOfMemoryTakenCountAsTooLarge) {
+  ServerLimits limits;
+  limits.max_body_bytes_in_memory = 1000;
+  Start(WritePath, "127.0.0.1:0", {}, limits);
+  auto post = [](size_t length, std::string_view fields = "") {
+    return "POST /post HTTP/1.1\r\nHost: test\r\n" + std::string(fields) +
+           "Content-Length: " + std::to_string(length) + "\r\n\r\n";
+  };
+  // One body holds 600 of the 1000 bytes while it arrives; its 100 Continue
+  // comes once the server has taken them.
+  RawHttpClient holding = Connect();
+  ASSERT_TRUE(holding.Send(post(600, "Expect: 100-continue\r\n")).has_value());
+  EXPECT_EQ(holding.ReadResponse().value().status, 100);
+  ASSERT_TRUE(holding.Send(std::string(100, 'h')).has_value());
+  struct Case {
+    std::string name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"announced length", post(600) + std::string(600, 'b')},
+      {"announced length, expecting 100-continue", post(600, "Expect: 100-continue\r\n")},
+      {"chunks", "POST /post HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" + Chunked(2000, 100)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawHttpClient client = Connect();
+    ASSERT_TRUE(client.Send(c.bytes).has_value());
+    RawResponse response = client.ReadResponse().value();
+    EXPECT_EQ(response.status, 200);  // no 100 Continue first
+    EXPECT_EQ(response.headers.Value("Connection"), "close");
+    EXPECT_TRUE(LastRequest().body_too_large);
+    EXPECT_TRUE(LastRequest().body.empty());
+    EXPECT_TRUE(client.ServerClosed());
+  }
+  // The held body still arrives whole, and its memory is free again after.
+  ASSERT_TRUE(holding.Send(std::string(500, 'h')).has_value());
+  EXPECT_EQ(holding.ReadResponse().value().status, 200);
+  EXPECT_EQ(LastRequest().body, std::string(600, 'h'));
+  EXPECT_EQ(Exchange(post(900) + std::string(900, 'b')).status, 200);
+  EXPECT_EQ(LastRequest().body.size(), 900);
+  EXPECT_FALSE(LastRequest().body_too_large);
+}
+
 TEST(ConnectionCapTest, LeavesReservedDescriptorsBelowTheFileLimit) {
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);

@@ -12,8 +12,11 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
+#include <boost/beast/http/rfc7230.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <limits>
+#include <optional>
+#include <string_view>
 
 #include "platform/http/error_text.h"
 #include "platform/http/request_target.h"
@@ -149,16 +152,38 @@ asio::awaitable<Body> ReadBody(Stream& stream, beast::flat_buffer& buffer, Parse
   co_return Body::kRead;
 }
 
-// Waits until `buffer` holds the first byte of the next request; false when
-// the connection ended or its time ran out first.
+// Drops the line ends at the start of `buffer`: empty lines before a request
+// line (such as a stray CRLF after a body) are no part of any request.
+void DropLeadingLineEnds(beast::flat_buffer& buffer) {
+  auto bytes = static_cast<const char*>(buffer.data().data());
+  size_t count = 0;
+  while (count < buffer.size() && (bytes[count] == '\r' || bytes[count] == '\n')) ++count;
+  buffer.consume(count);
+}
+
+// Waits until `buffer` holds the first byte of the next request line; false
+// when the connection ended or its time ran out first.
 asio::awaitable<bool> AwaitRequestStart(Stream& stream, beast::flat_buffer& buffer) {
   error_code ec;
-  while (buffer.size() == 0) {
+  for (DropLeadingLineEnds(buffer); buffer.size() == 0; DropLeadingLineEnds(buffer)) {
     auto space = buffer.prepare(beast::read_size(buffer, kMaxRequestHeaderBytes));
     buffer.commit(co_await stream.async_read_some(space, Awaitable(ec)));
     if (ec) co_return false;
   }
   co_return true;
+}
+
+// Whether a request's Transfer-Encoding, if it has one, ends in chunked.
+// Without chunked last the body's end cannot be known, and reading it as no
+// body would serve its bytes as the next request.
+bool BodyEndIsKnown(const Parser::value_type& message) {
+  std::optional<std::string_view> last_coding;
+  for (const auto& field : message) {
+    if (field.name() != bhttp::field::transfer_encoding) continue;
+    last_coding = "";
+    for (auto coding : bhttp::token_list(field.value())) last_coding = coding;
+  }
+  return !last_coding || EqualsIgnoringCase(*last_coding, "chunked");
 }
 
 // Serves the next request. The first request of a connection must be in
@@ -185,7 +210,9 @@ asio::awaitable<Next> ServeRequest(Stream& stream, beast::flat_buffer& buffer,
   const auto& message = parser.get();
   bool head_request = message.method() == bhttp::verb::head;
   auto target = ParseRequestTarget(message.method_string(), message.target());
-  if (!target) co_return co_await Refuse(stream, limits, 400, head_request);
+  if (!target || !BodyEndIsKnown(message)) {
+    co_return co_await Refuse(stream, limits, 400, head_request);
+  }
   Request request = MakeRequest(message, std::move(*target));
 
   BodyMemory::Share body_memory(bodies);

@@ -310,6 +310,55 @@ TEST_F(ServerTest, RefusesMalformedRequestsAndCloses) {
   }
 }
 
+TEST_F(ServerTest, TransferCodingsThatDoNotEndInChunkedAreRefused) {
+  Start([](ResponseWriter& w, const Request& r) { w.Write(r.path + " " + r.body); });
+  struct Case {
+    std::string_view codings;
+    int status;
+  };
+  const Case cases[] = {
+      {"gzip", 400}, {"chunked, gzip", 400}, {"identity", 400},
+      {"", 400},     {"gzip, chunked", 200}, {"Chunked", 200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.codings);
+    RawHttpClient client = Connect();
+    // Read as having no body, the chunks would pass for the next request.
+    ASSERT_TRUE(client
+                    .Send("POST /post HTTP/1.1\r\nHost: test\r\nTransfer-Encoding: " +
+                          std::string(c.codings) + "\r\n\r\n" + Chunked(3, 3) + Get("/smuggled"))
+                    .has_value());
+    RawResponse response = client.ReadResponse().value();
+    EXPECT_EQ(response.status, c.status);
+    if (c.status == 400) {
+      EXPECT_TRUE(client.ServerClosed());
+    } else {
+      EXPECT_EQ(response.body, "/post ccc");
+      EXPECT_EQ(client.ReadResponse().value().body, "/smuggled ");
+    }
+  }
+}
+
+TEST_F(ServerTest, EmptyLinesBeforeARequestLineAreSkipped) {
+  Start(WritePath);
+  RawHttpClient client = Connect();
+  ASSERT_TRUE(client.Send("\r\n" + Get("/first")).has_value());
+  EXPECT_EQ(client.ReadResponse().value().body, "/first");
+  // A stray CRLF after a body, in the same packet as the next request...
+  ASSERT_TRUE(client
+                  .Send("POST /post HTTP/1.1\r\nHost: test\r\nContent-Length: 5\r\n\r\n"
+                        "hello\r\n" +
+                        Get("/second"))
+                  .has_value());
+  EXPECT_EQ(client.ReadResponse().value().body, "/post");
+  EXPECT_EQ(client.ReadResponse().value().body, "/second");
+  // ...and on its own.
+  ASSERT_TRUE(client.Send("\r\n").has_value());
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(client.Send(Get("/third")).has_value());
+  EXPECT_EQ(client.ReadResponse().value().body, "/third");
+}
+
 TEST_F(ServerTest, AcceptsHeaderBlocksJustUnderTheLimit) {
   Start();
   std::string fields = "X-Big: " + std::string(60 * 1024, 'a') + "\r\n";

@@ -43,8 +43,9 @@ struct ServerLimits {
   std::chrono::milliseconds body_stall_timeout = kBodyStallTimeout;
   std::chrono::milliseconds send_stall_timeout = kSendStallTimeout;
   std::chrono::milliseconds close_timeout = kCloseTimeout;
-  // Past this many open connections the server accepts no more until one
-  // ends; none: ConnectionCapForFileLimit() when the server starts listening.
+  // Past this many open connections (at least 1) the server accepts no more
+  // until one ends; none: ConnectionCapForFileLimit() when the server starts
+  // listening.
   std::optional<size_t> max_connections;
   size_t max_body_bytes_in_memory = kMaxBodyBytesInMemory;
 };

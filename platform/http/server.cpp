@@ -174,7 +174,8 @@ struct HttpServer::Impl {
         handler(std::move(handler)),
         blocking(std::move(blocking)),
         limits(limits),
-        max_connections(limits.max_connections.value_or(ConnectionCapForFileLimit())) {}
+        max_connections(
+            std::max<size_t>(limits.max_connections.value_or(ConnectionCapForFileLimit()), 1)) {}
 
   asio::awaitable<void> AcceptLoop();
   // Runs on the first loop when a connection has ended.

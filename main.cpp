@@ -7,7 +7,10 @@
 
 #include "models/persistence.h"
 #include "platform/dotenv.h"
-#include "platform/file_limit.h"
+      {"GET", "/captures/{captureID}/scores.csv", &routes::Server::HandleCaptureScoresCsv},
+      {"GET", "/captures/{captureID}/scores.json", &routes::Server::HandleCaptureScoresJson},
+      {"DELETE", "/captures/{captureID}", &routes::Server::HandleCaptureDelete, Blocking::kYes,
+       true},
 #include "platform/http/router.h"
 #include "platform/http/server.h"
 #include "platform/logger.h"
@@ -48,20 +51,23 @@ int main() {
     std::string_view pattern;
     platform::Result<> (routes::Server::*handler)(routes::ResponseWriter&, routes::Request&);
     Blocking blocking = Blocking::kNo;  // kYes: waits on a write or a probe
+    bool changes_state = false;         // refused to other sites' pages
   };
   const Route table[] = {
       {"GET", "/health", &routes::Server::HandleHealth},
       {"GET", "/captures/{captureID}", &routes::Server::HandleCapture},
       {"GET", "/captures/{captureID}/scores.csv", &routes::Server::HandleCaptureScoresCsv},
       {"GET", "/captures/{captureID}/scores.json", &routes::Server::HandleCaptureScoresJson},
-      {"DELETE", "/captures/{captureID}", &routes::Server::HandleCaptureDelete, Blocking::kYes},
+      {"DELETE", "/captures/{captureID}", &routes::Server::HandleCaptureDelete, Blocking::kYes,
+       true},
       {"GET", "/new/capture", &routes::Server::HandleCaptureForm},
-      {"POST", "/new/capture", &routes::Server::HandleCaptureCreate, Blocking::kYes},
+      {"POST", "/new/capture", &routes::Server::HandleCaptureCreate, Blocking::kYes, true},
       {"GET", "/", &routes::Server::HandleHome},
   };
   for (const Route& route : table) {
-    OrFatal(router.Handle(route.method, route.pattern,
-                          routes::Make(routes::Bind(server, route.handler)), route.blocking));
+    auto handler = routes::Make(routes::Bind(server, route.handler));
+    if (route.changes_state) handler = platform::http::RefuseCrossSite(std::move(handler));
+    OrFatal(router.Handle(route.method, route.pattern, std::move(handler), route.blocking));
   }
 
   const char* listen_addr = std::getenv("LISTEN_ADDR");

@@ -24,7 +24,15 @@ platform::http::Handler Make(HTTPHandler h) {
 Result<> Render(ResponseWriter& w, Request&, const views::Component& c) {
   views::RenderContext context;
   views::ResponseSink sink(w);
-  return c.Render(context, sink);
+  TRY(c.Render(context, sink));
+  // The pages load only the server's own script, style sheet and icon, and
+  // no other site may frame them.
+  Headers& headers = w.headers();
+  headers.Set("Content-Security-Policy", kPagePolicy);
+  headers.Set("X-Content-Type-Options", "nosniff");
+  headers.Set("X-Frame-Options", "DENY");
+  headers.Set("Referrer-Policy", "same-origin");
+  return {};
 }
 
 Result<> hxRedirect(ResponseWriter& w, Request& r, std::string_view url) {

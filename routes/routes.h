@@ -14,6 +14,7 @@
 namespace routes {
 
 using platform::Result;
+using platform::http::Headers;
 using platform::http::Request;
 using platform::http::ResponseWriter;
 
@@ -68,8 +69,16 @@ inline HTTPHandler Bind(std::shared_ptr<Server> server,
 // missing capture or a malformed identifier and 500 for any other failure.
 platform::http::Handler Make(HTTPHandler h);
 
+// The Content-Security-Policy of every page: scripts, styles, images and
+// fetches from the server itself only, forms posted to it only, no framing.
+inline constexpr std::string_view kPagePolicy =
+    "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; "
+    "connect-src 'self'; form-action 'self'; frame-ancestors 'none'; base-uri 'none'";
+
 // Renders the page `c` into the response; the response gets nothing unless the
-// whole page rendered. Returns the rendering's error.
+// whole page rendered. Returns the rendering's error. A rendered page carries
+// kPagePolicy, X-Content-Type-Options "nosniff", X-Frame-Options "DENY" and
+// Referrer-Policy "same-origin".
 Result<> Render(ResponseWriter& w, Request& r, const views::Component& c);
 
 // Redirects to `url` with 303: through the header Hx-Redirect when the

@@ -6,11 +6,17 @@
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/beast/core/buffers_suffix.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/read_size.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
+#include <boost/beast/http/rfc7230.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <limits>
+#include <optional>
+#include <string_view>
 
 #include "platform/http/error_text.h"
 #include "platform/http/request_target.h"
@@ -25,6 +31,7 @@ namespace bhttp = boost::beast::http;
 using tcp = asio::ip::tcp;
 using boost::system::error_code;
 using Parser = bhttp::request_parser<bhttp::string_body>;
+using Stream = beast::tcp_stream;
 
 // How much a closing connection reads and discards of what the client still
 // sends (the rest of a skipped body, pipelined requests), so that the close
@@ -56,21 +63,36 @@ enum class Next {
   kDrop,     // the client is gone or the socket failed
 };
 
-asio::awaitable<Next> Send(tcp::socket& socket, ResponseWriter& writer,
-                           const ResponseFraming& framing) {
+// Writes all of `buffers`, giving up when the client takes no byte for
+// `stall`; false when the connection failed or timed out.
+template <typename Buffers>
+asio::awaitable<bool> WriteAll(Stream& stream, const Buffers& buffers,
+                               std::chrono::milliseconds stall) {
+  beast::buffers_suffix<Buffers> rest(buffers);
+  error_code ec;
+  while (beast::buffer_bytes(rest) > 0) {
+    stream.expires_after(stall);
+    rest.consume(co_await stream.async_write_some(rest, Awaitable(ec)));
+    if (ec) co_return false;
+  }
+  co_return true;
+}
+
+asio::awaitable<Next> Send(Stream& stream, ResponseWriter& writer, const ResponseFraming& framing,
+                           const ServerLimits& limits) {
   WireResponse wire = LayOutResponse(writer, framing);
   std::array<asio::const_buffer, 2> buffers{asio::buffer(wire.head), asio::buffer(wire.body)};
-  error_code ec;
-  co_await asio::async_write(socket, buffers, Awaitable(ec));
-  if (ec) co_return Next::kDrop;
+  if (!co_await WriteAll(stream, buffers, limits.send_stall_timeout)) co_return Next::kDrop;
   co_return wire.keep_alive ? Next::kRequest : Next::kClose;
 }
 
 // Answers a request the server refuses, then closes.
-asio::awaitable<Next> Refuse(tcp::socket& socket, int status, bool head_request = false) {
+asio::awaitable<Next> Refuse(Stream& stream, const ServerLimits& limits, int status,
+                             bool head_request = false) {
   ResponseWriter writer;
   WriteErrorText(writer, status);
-  co_return co_await Send(socket, writer, {.head_request = head_request, .keep_alive = false});
+  co_return co_await Send(stream, writer, {.head_request = head_request, .keep_alive = false},
+                          limits);
 }
 
 // Whether a read failed because of what the client sent, rather than the
@@ -98,56 +120,112 @@ enum class Body {
   kGone,       // the connection failed
 };
 
-// Reads the body into `parser` unless it is too large to keep, answering
-// "Expect: 100-continue" first.
-asio::awaitable<Body> ReadBody(tcp::socket& socket, beast::flat_buffer& buffer, Parser& parser) {
+// Reads the body into `parser` unless it is too large to keep or the memory
+// it takes is not free in `share`, answering "Expect: 100-continue" first. A
+// body that brings no byte for the stall time-out ends the connection.
+asio::awaitable<Body> ReadBody(Stream& stream, beast::flat_buffer& buffer, Parser& parser,
+                               const ServerLimits& limits, BodyMemory::Share& share) {
   if (parser.is_done()) co_return Body::kRead;
   auto length = parser.content_length();
-  if (length && *length > kMaxRequestBodyBytes) co_return Body::kTooLarge;
-  error_code ec;
+  if (length && (*length > kMaxRequestBodyBytes || !share.GrowTo(*length))) {
+    co_return Body::kTooLarge;
+  }
   const auto& message = parser.get();
   if (message.version() == 11 &&
       EqualsIgnoringCase(message[bhttp::field::expect], "100-continue")) {
     static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
-    co_await asio::async_write(socket, asio::buffer(kContinue), Awaitable(ec));
-    if (ec) co_return Body::kGone;
+    if (!co_await WriteAll(stream, asio::buffer(kContinue), limits.send_stall_timeout)) {
+      co_return Body::kGone;
+    }
   }
   parser.body_limit(kMaxRequestBodyBytes);
-  co_await bhttp::async_read(socket, buffer, parser, Awaitable(ec));
-  if (ec == bhttp::error::body_limit) co_return Body::kTooLarge;
-  if (IsMalformedRequest(ec)) co_return Body::kMalformed;
-  if (ec) co_return Body::kGone;
+  error_code ec;
+  while (!parser.is_done()) {
+    stream.expires_after(limits.body_stall_timeout);
+    co_await bhttp::async_read_some(stream, buffer, parser, Awaitable(ec));
+    if (ec == bhttp::error::body_limit || !share.GrowTo(parser.get().body().capacity())) {
+      co_return Body::kTooLarge;
+    }
+    if (IsMalformedRequest(ec)) co_return Body::kMalformed;
+    if (ec) co_return Body::kGone;
+  }
   co_return Body::kRead;
 }
 
-asio::awaitable<Next> ServeRequest(tcp::socket& socket, beast::flat_buffer& buffer,
-                                   const HandlerPlacement& handlers) {
+// Drops the line ends at the start of `buffer`: empty lines before a request
+// line (such as a stray CRLF after a body) are no part of any request.
+void DropLeadingLineEnds(beast::flat_buffer& buffer) {
+  auto bytes = static_cast<const char*>(buffer.data().data());
+  size_t count = 0;
+  while (count < buffer.size() && (bytes[count] == '\r' || bytes[count] == '\n')) ++count;
+  buffer.consume(count);
+}
+
+// Waits until `buffer` holds the first byte of the next request line; false
+// when the connection ended or its time ran out first.
+asio::awaitable<bool> AwaitRequestStart(Stream& stream, beast::flat_buffer& buffer) {
+  error_code ec;
+  for (DropLeadingLineEnds(buffer); buffer.size() == 0; DropLeadingLineEnds(buffer)) {
+    auto space = buffer.prepare(beast::read_size(buffer, kMaxRequestHeaderBytes));
+    buffer.commit(co_await stream.async_read_some(space, Awaitable(ec)));
+    if (ec) co_return false;
+  }
+  co_return true;
+}
+
+// Whether a request's Transfer-Encoding, if it has one, ends in chunked.
+// Without chunked last the body's end cannot be known, and reading it as no
+// body would serve its bytes as the next request.
+bool BodyEndIsKnown(const Parser::value_type& message) {
+  std::optional<std::string_view> last_coding;
+  for (const auto& field : message) {
+    if (field.name() != bhttp::field::transfer_encoding) continue;
+    last_coding = "";
+    for (auto coding : bhttp::token_list(field.value())) last_coding = coding;
+  }
+  return !last_coding || EqualsIgnoringCase(*last_coding, "chunked");
+}
+
+// Serves the next request. The first request of a connection must be in
+// within the header time-out of the connection's start; a later one may keep
+// the connection idle for the idle time-out, then has the header time-out
+// from its first byte.
+asio::awaitable<Next> ServeRequest(Stream& stream, beast::flat_buffer& buffer,
+                                   const HandlerPlacement& handlers, const ServerLimits& limits,
+                                   BodyMemory& bodies, bool first) {
+  stream.expires_after(first ? limits.header_timeout : limits.idle_timeout);
+  if (!co_await AwaitRequestStart(stream, buffer)) co_return Next::kDrop;
+  if (!first) stream.expires_after(limits.header_timeout);
   Parser parser;
   parser.header_limit(kMaxRequestHeaderBytes);
   // The body's limit is applied once the header is in: a body over it is
   // skipped, not an error.
   parser.body_limit(std::numeric_limits<uint64_t>::max());
   error_code ec;
-  co_await bhttp::async_read_header(socket, buffer, parser, Awaitable(ec));
-  if (ec == bhttp::error::header_limit) co_return co_await Refuse(socket, 431);
-  if (IsMalformedRequest(ec)) co_return co_await Refuse(socket, 400);
+  co_await bhttp::async_read_header(stream, buffer, parser, Awaitable(ec));
+  if (ec == bhttp::error::header_limit) co_return co_await Refuse(stream, limits, 431);
+  if (IsMalformedRequest(ec)) co_return co_await Refuse(stream, limits, 400);
   if (ec) co_return Next::kDrop;
 
   const auto& message = parser.get();
   bool head_request = message.method() == bhttp::verb::head;
   auto target = ParseRequestTarget(message.method_string(), message.target());
-  if (!target) co_return co_await Refuse(socket, 400, head_request);
+  if (!target || !BodyEndIsKnown(message)) {
+    co_return co_await Refuse(stream, limits, 400, head_request);
+  }
   Request request = MakeRequest(message, std::move(*target));
 
-  switch (co_await ReadBody(socket, buffer, parser)) {
+  BodyMemory::Share body_memory(bodies);
+  switch (co_await ReadBody(stream, buffer, parser, limits, body_memory)) {
     case Body::kRead:
       request.body = std::move(parser.get().body());
       break;
     case Body::kTooLarge:
       request.body_too_large = true;
+      std::string().swap(parser.get().body());
       break;
     case Body::kMalformed:
-      co_return co_await Refuse(socket, 400, head_request);
+      co_return co_await Refuse(stream, limits, 400, head_request);
     case Body::kGone:
       co_return Next::kDrop;
   }
@@ -166,35 +244,41 @@ asio::awaitable<Next> ServeRequest(tcp::socket& socket, beast::flat_buffer& buff
   } else {
     run_handler();
   }
-  if (handler_threw) co_return co_await Refuse(socket, 500, head_request);
+  if (handler_threw) co_return co_await Refuse(stream, limits, 500, head_request);
 
   ResponseFraming framing{.head_request = head_request,
                           .version = request.version,
                           .keep_alive = parser.get().keep_alive() && !request.body_too_large};
-  co_return co_await Send(socket, writer, framing);
+  co_return co_await Send(stream, writer, framing, limits);
 }
 
 // Sends FIN, then discards what the client still sends until it closes too
-// (or kMaxLingerBytes have come), so that the response is not lost to a reset.
-asio::awaitable<void> CloseGracefully(tcp::socket& socket) {
+// (or kMaxLingerBytes have come, or the close time-out has passed), so that
+// the response is not lost to a reset.
+asio::awaitable<void> CloseGracefully(Stream& stream, const ServerLimits& limits) {
   error_code ec;
-  socket.shutdown(tcp::socket::shutdown_send, ec);
+  stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+  stream.expires_after(limits.close_timeout);
   std::array<char, 16 * 1024> sink;
   for (size_t discarded = 0; !ec && discarded < kMaxLingerBytes;) {
-    discarded += co_await socket.async_read_some(asio::buffer(sink), Awaitable(ec));
+    discarded += co_await stream.async_read_some(asio::buffer(sink), Awaitable(ec));
   }
 }
 
 }  // namespace
 
-asio::awaitable<void> ServeConnection(tcp::socket socket, HandlerPlacement handlers) {
+asio::awaitable<void> ServeConnection(tcp::socket socket, HandlerPlacement handlers,
+                                      const ServerLimits& limits, BodyMemory& bodies) {
   error_code ec;
   socket.set_option(tcp::no_delay(true), ec);
+  Stream stream(std::move(socket));
   beast::flat_buffer buffer;
   Next next = Next::kRequest;
-  while (next == Next::kRequest) next = co_await ServeRequest(socket, buffer, handlers);
-  if (next == Next::kClose) co_await CloseGracefully(socket);
-  socket.close(ec);
+  for (bool first = true; next == Next::kRequest; first = false) {
+    next = co_await ServeRequest(stream, buffer, handlers, limits, bodies, first);
+  }
+  if (next == Next::kClose) co_await CloseGracefully(stream, limits);
+  stream.socket().close(ec);
 }
 
 }  // namespace platform::http

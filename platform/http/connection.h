@@ -3,7 +3,9 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
+#include "platform/http/body_memory.h"
 #include "platform/http/handler_pool.h"
+#include "platform/http/limits.h"
 #include "platform/http/response.h"
 
 namespace platform::http {
@@ -27,12 +29,19 @@ struct HandlerPlacement {
 // server ends the connection: reads a request, runs its handler as `handlers`
 // says, sends the response and, on a keep-alive connection, goes on with the
 // next request.
-// A body over kMaxRequestBodyBytes is not kept: the handler sees an empty
-// body with `body_too_large` set, and the connection closes after the
-// response. A header block over kMaxRequestHeaderBytes is answered 431, any
-// other malformed request 400, and the connection closes. Never throws for
-// anything a client does; a vanished client just ends the coroutine.
+// A body over kMaxRequestBodyBytes, or one whose memory (its announced
+// length, else what it has taken so far) is not free in `bodies`, is not
+// kept: the handler sees an empty body with `body_too_large` set, and the
+// connection closes after the response. A header block over
+// kMaxRequestHeaderBytes is answered 431, any other malformed request 400
+// (a Transfer-Encoding whose last coding is not chunked among them), and the
+// connection closes. Empty lines before a request line are skipped. A client that overruns one of
+// the time-outs in `limits` (header, idle, body stall, send stall, polite close) loses the
+// connection without an answer. Never throws for anything a client does; a
+// vanished client just ends the coroutine. `limits` and `bodies` must
+// outlive the coroutine.
 boost::asio::awaitable<void> ServeConnection(boost::asio::ip::tcp::socket socket,
-                                             HandlerPlacement handlers);
+                                             HandlerPlacement handlers, const ServerLimits& limits,
+                                             BodyMemory& bodies);
 
 }  // namespace platform::http

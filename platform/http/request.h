@@ -21,7 +21,8 @@ struct Request {
   int version = 11;       // 10 for HTTP/1.0, 11 for HTTP/1.1
   Headers headers;
   std::string body;
-  // True when the body was larger than the server reads; `body` is empty then.
+  // True when the body was larger than the server reads, or found no room in
+  // the memory that all bodies share; `body` is empty then.
   bool body_too_large = false;
   // Route parameters set by the router, e.g. {"captureID", "7"}.
   std::map<std::string, std::string, std::less<>> params;

@@ -9,10 +9,12 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ip/v6_only.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <chrono>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -167,10 +169,17 @@ class IoLoops {
 };
 
 struct HttpServer::Impl {
-  Impl(std::string_view address, Handler handler, BlockingTest blocking)
-      : address(address), handler(std::move(handler)), blocking(std::move(blocking)) {}
+  Impl(std::string_view address, Handler handler, BlockingTest blocking, ServerLimits limits)
+      : address(address),
+        handler(std::move(handler)),
+        blocking(std::move(blocking)),
+        limits(limits),
+        max_connections(
+            std::max<size_t>(limits.max_connections.value_or(ConnectionCapForFileLimit()), 1)) {}
 
   asio::awaitable<void> AcceptLoop();
+  // Runs on the first loop when a connection has ended.
+  void ConnectionEnded();
 
   // Declared first so that it is destroyed last: the coroutine frames it
   // still holds at the end refer to the members below.
@@ -180,6 +189,13 @@ struct HttpServer::Impl {
   uint16_t port = 0;
   Handler handler;
   BlockingTest blocking;
+  const ServerLimits limits;
+  const size_t max_connections;
+  BodyMemory bodies{limits.max_body_bytes_in_memory};
+  // Open connections; read and written on the first loop only.
+  size_t open_connections = 0;
+  // Wakes the accept loop, waiting at the cap, when a connection ends.
+  asio::steady_timer connection_ended{loops.first()};
   // Set by the accept loop before it stops the loops.
   std::optional<Error> accept_error;
   // Destroyed first: waits for running handlers, which resume coroutines.
@@ -191,13 +207,21 @@ asio::awaitable<void> HttpServer::Impl::AcceptLoop() {
   auto retry_delay = kFirstAcceptRetryDelay;
   for (;;) {
     error_code ec;
+    if (open_connections >= max_connections) {
+      // Left in the listen queue, new connections cost no descriptor.
+      connection_ended.expires_at(asio::steady_timer::time_point::max());
+      co_await connection_ended.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+      continue;
+    }
     asio::io_context& loop = loops.next();
     tcp::socket socket =
         co_await acceptor.async_accept(loop, asio::redirect_error(asio::use_awaitable, ec));
     if (!ec) {
       retry_delay = kFirstAcceptRetryDelay;
-      asio::co_spawn(loop, ServeConnection(std::move(socket), {handler, blocking, pool}),
-                     asio::detached);
+      ++open_connections;
+      asio::co_spawn(
+          loop, ServeConnection(std::move(socket), {handler, blocking, pool}, limits, bodies),
+          [this](std::exception_ptr) { asio::post(loops.first(), [this] { ConnectionEnded(); }); });
     } else if (ec == asio::error::operation_aborted) {
       co_return;
     } else if (IsTransientAcceptError(ec)) {
@@ -213,13 +237,19 @@ asio::awaitable<void> HttpServer::Impl::AcceptLoop() {
   }
 }
 
+void HttpServer::Impl::ConnectionEnded() {
+  --open_connections;
+  connection_ended.cancel();
+}
+
 HttpServer::HttpServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 HttpServer::~HttpServer() = default;
 
 Result<std::unique_ptr<HttpServer>> HttpServer::Listen(std::string_view address, Handler handler,
-                                                       BlockingTest blocking) {
-  auto impl = std::make_unique<Impl>(address, std::move(handler), std::move(blocking));
+                                                       BlockingTest blocking, ServerLimits limits) {
+  auto impl =
+      std::make_unique<Impl>(address, std::move(handler), std::move(blocking), std::move(limits));
   TRY(OpenListener(impl->acceptor, address));
   error_code ec;
   impl->port = impl->acceptor.local_endpoint(ec).port();

@@ -5,18 +5,19 @@
 #include <string_view>
 
 #include "platform/error.h"
+#include "platform/http/limits.h"
 #include "platform/http/response.h"
 
 namespace platform::http {
 
-// An HTTP/1.0 and 1.1 server over plain TCP without time-outs. Each
-// connection is a coroutine on one I/O thread per core, so an idle connection
-// costs memory but no thread. Quick handlers run right on the I/O thread;
-// handlers that may block run on a pool of at most kMaxBlockingHandlers
-// threads, so a blocked handler holds up its own request only, and requests
-// beyond that cap wait their turn. See ServeConnection for how requests are
-// read and LayOutResponse for the defaults every response gets (status 200, a
-// sniffed Content-Type, Date, Content-Length).
+// An HTTP/1.0 and 1.1 server over plain TCP. Each connection is a coroutine
+// on one I/O thread per core, so an idle connection costs memory but no
+// thread. Every stage of an exchange has a time-out, and past a cap of open
+// connections the server accepts no more until one ends (ServerLimits). Quick handlers run right on
+// the I/O thread; handlers that may block run on a pool of at most kMaxBlockingHandlers threads, so
+// a blocked handler holds up its own request only, and requests beyond that cap wait their turn.
+// See ServeConnection for how requests are read and LayOutResponse for the defaults every response
+// gets (status 200, a sniffed Content-Type, Date, Content-Length).
 class HttpServer {
  public:
   // Blocking handlers running at once; more wait for one of them to return.
@@ -29,8 +30,11 @@ class HttpServer {
   // "listen tcp <address>: <reason>", e.g.
   // "listen tcp 127.0.0.1:8080: bind: Address already in use".
   // `blocking` tells which requests' handlers may block; empty: none.
+  // `limits` holds the time-outs and caps; the connection cap, when not
+  // given, is derived from the file limit as it is now.
   static Result<std::unique_ptr<HttpServer>> Listen(std::string_view address, Handler handler,
-                                                    BlockingTest blocking = {});
+                                                    BlockingTest blocking = {},
+                                                    ServerLimits limits = {});
 
   // Waits for handlers still running to return. Serve must have returned
   // by then, if it was called.

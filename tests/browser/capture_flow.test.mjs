@@ -149,6 +149,12 @@ before(async () => {
     throw error;
   }
   const context = await browser.newContext({ viewport: DESKTOP });
+  // Whatever the pages' Content-Security-Policy blocks shows as a console error.
+  await context.addInitScript(() => {
+    document.addEventListener("securitypolicyviolation", (event) =>
+      console.error(`policy violation: ${event.violatedDirective} ${event.blockedURI}`),
+    );
+  });
   page = await context.newPage();
   page.setDefaultTimeout(20_000);
   // Each page arrives with the policy, and a breach of it is a console error.
@@ -223,7 +229,8 @@ async function photographBothWidths(name) {
 }
 
 step("the home page without captures shows the empty state", async () => {
-  await page.goto(`${scorekeeper.baseUrl}/`);
+  const response = await page.goto(`${scorekeeper.baseUrl}/`);
+  assert.match(response.headers()["content-security-policy"] ?? "", /script-src 'self'/);
   assert.equal(await page.locator(".card").count(), 0);
   await page.getByRole("heading", { name: "No active captures" }).waitFor();
   await photographBothWidths("home-empty");
@@ -704,7 +711,7 @@ step("deleting the capture through its card's button removes the card", async ()
   assert.equal(await page.locator(".card").count(), 0);
 });
 
-step("the visit raised no script error, loaded nothing from elsewhere and kept the server up", async () => {
+step("the visit raised no script error or policy violation, loaded nothing from elsewhere and kept the server up", async () => {
   assert.deepEqual(problems, []);
   const { exitCode, signalCode } = scorekeeper.child;
   assert.ok(exitCode === null && signalCode === null, `scorekeeper ended (${exitCode ?? signalCode})`);

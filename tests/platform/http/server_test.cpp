@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -70,7 +71,7 @@ class ServerTest : public ::testing::Test {
   using Respond = std::function<void(ResponseWriter&, const Request&)>;
 
   void Start(Respond respond = {}, std::string_view address = "127.0.0.1:0",
-             BlockingTest blocking = {}) {
+             BlockingTest blocking = {}, ServerLimits limits = {}) {
     auto handler = [this, respond](ResponseWriter& w, Request& r) {
       {
         std::lock_guard lock(mutex_);
@@ -78,7 +79,7 @@ class ServerTest : public ::testing::Test {
       }
       if (respond) respond(w, r);
     };
-    auto server = HttpServer::Listen(address, handler, std::move(blocking));
+    auto server = HttpServer::Listen(address, handler, std::move(blocking), std::move(limits));
     ASSERT_TRUE(server.has_value()) << server.error().message();
     server_ = std::move(*server);
     serving_ = std::thread([this] { served_ = server_->Serve(); });
@@ -309,6 +310,55 @@ TEST_F(ServerTest, RefusesMalformedRequestsAndCloses) {
   }
 }
 
+TEST_F(ServerTest, TransferCodingsThatDoNotEndInChunkedAreRefused) {
+  Start([](ResponseWriter& w, const Request& r) { w.Write(r.path + " " + r.body); });
+  struct Case {
+    std::string_view codings;
+    int status;
+  };
+  const Case cases[] = {
+      {"gzip", 400}, {"chunked, gzip", 400}, {"identity", 400},
+      {"", 400},     {"gzip, chunked", 200}, {"Chunked", 200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.codings);
+    RawHttpClient client = Connect();
+    // Read as having no body, the chunks would pass for the next request.
+    ASSERT_TRUE(client
+                    .Send("POST /post HTTP/1.1\r\nHost: test\r\nTransfer-Encoding: " +
+                          std::string(c.codings) + "\r\n\r\n" + Chunked(3, 3) + Get("/smuggled"))
+                    .has_value());
+    RawResponse response = client.ReadResponse().value();
+    EXPECT_EQ(response.status, c.status);
+    if (c.status == 400) {
+      EXPECT_TRUE(client.ServerClosed());
+    } else {
+      EXPECT_EQ(response.body, "/post ccc");
+      EXPECT_EQ(client.ReadResponse().value().body, "/smuggled ");
+    }
+  }
+}
+
+TEST_F(ServerTest, EmptyLinesBeforeARequestLineAreSkipped) {
+  Start(WritePath);
+  RawHttpClient client = Connect();
+  ASSERT_TRUE(client.Send("\r\n" + Get("/first")).has_value());
+  EXPECT_EQ(client.ReadResponse().value().body, "/first");
+  // A stray CRLF after a body, in the same packet as the next request...
+  ASSERT_TRUE(client
+                  .Send("POST /post HTTP/1.1\r\nHost: test\r\nContent-Length: 5\r\n\r\n"
+                        "hello\r\n" +
+                        Get("/second"))
+                  .has_value());
+  EXPECT_EQ(client.ReadResponse().value().body, "/post");
+  EXPECT_EQ(client.ReadResponse().value().body, "/second");
+  // ...and on its own.
+  ASSERT_TRUE(client.Send("\r\n").has_value());
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(client.Send(Get("/third")).has_value());
+  EXPECT_EQ(client.ReadResponse().value().body, "/third");
+}
+
 TEST_F(ServerTest, AcceptsHeaderBlocksJustUnderTheLimit) {
   Start();
   std::string fields = "X-Big: " + std::string(60 * 1024, 'a') + "\r\n";
@@ -480,6 +530,171 @@ TEST_F(ServerTest, HandlerThatThrowsGetsA500AndAClosedConnection) {
   EXPECT_EQ(client.ReadResponse().value().status, 500);
   EXPECT_TRUE(client.ServerClosed());
   EXPECT_EQ(Exchange(Get("/")).body, "fine");
+}
+
+// Time-outs short enough for tests; the idle one well apart from the others.
+ServerLimits QuickLimits() {
+  using std::chrono::milliseconds;
+  return {.header_timeout = milliseconds(150),
+          .idle_timeout = milliseconds(2000),
+          .body_stall_timeout = milliseconds(150),
+          .send_stall_timeout = milliseconds(150),
+          .close_timeout = milliseconds(150)};
+}
+
+TEST_F(ServerTest, StalledConnectionsAreClosedAfterTheirTimeOut) {
+  ServerLimits limits = QuickLimits();
+  limits.idle_timeout = std::chrono::milliseconds(150);
+  Start(WritePath, "127.0.0.1:0", {}, limits);
+  struct Case {
+    std::string name;
+    std::string answered;  // requests answered before the stall
+    std::string stall;     // what the client sends, then nothing more
+  };
+  const Case cases[] = {
+      {"nothing sent on a new connection", "", ""},
+      {"half-sent header", "", "GET / HTTP/1.1\r\nHo"},
+      {"idle keep-alive connection", Get("/one"), ""},
+      {"half-sent header after a request", Get("/one"), "GET / HTTP/1.1\r\nHo"},
+      {"half-sent body", "", "POST / HTTP/1.1\r\nContent-Length: 100\r\n\r\n0123456789"},
+      {"half-sent chunked body", "",
+       "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel"},
+      {"client that never closes after Connection: close",
+       Get("/one", "HTTP/1.1", "Connection: close\r\n"), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawHttpClient client = Connect();
+    if (!c.answered.empty()) {
+      ASSERT_TRUE(client.Send(c.answered).has_value());
+      EXPECT_EQ(client.ReadResponse().value().body, "/one");
+    }
+    if (!c.stall.empty()) {
+      ASSERT_TRUE(client.Send(c.stall).has_value());
+    }
+    EXPECT_TRUE(client.ServerClosed());
+  }
+}
+
+TEST_F(ServerTest, AHeaderHasItsTimeOutFromItsFirstByteNotFromTheIdleStart) {
+  Start(WritePath, "127.0.0.1:0", {}, QuickLimits());
+  RawHttpClient client = Connect();
+  ASSERT_TRUE(client.Send(Get("/one")).has_value());
+  EXPECT_EQ(client.ReadResponse().value().body, "/one");
+  // Idle for longer than a header may take, well within the idle time-out.
+  std::this_thread::sleep_for(std::chrono::milliseconds(450));
+  ASSERT_TRUE(client.Send(Get("/two")).has_value());
+  EXPECT_EQ(client.ReadResponse().value().body, "/two");
+}
+
+TEST_F(ServerTest, AClientThatStopsReadingItsResponseLosesTheConnection) {
+  ServerLimits limits = QuickLimits();
+  limits.max_connections = 1;
+  const std::string big(32 << 20, 'x');  // far more than the socket buffers hold
+  Start(
+      [&](ResponseWriter& w, const Request& r) {
+        w.Write(r.path == "/big" ? std::string_view(big) : std::string_view("small"));
+      },
+      "127.0.0.1:0", {}, limits);
+  RawHttpClient stalled = Connect();
+  ASSERT_TRUE(stalled.Send(Get("/big")).has_value());
+  // The only connection slot comes free when the stalled one is dropped.
+  EXPECT_EQ(Exchange(Get("/small")).body, "small");
+  EXPECT_FALSE(stalled.ReadResponse().has_value());
+}
+
+TEST_F(ServerTest, PastTheConnectionCapTheServerWaitsForAConnectionToEnd) {
+  ServerLimits limits;
+  limits.max_connections = 2;
+  Gate served;
+  Start(
+      [&](ResponseWriter& w, const Request& r) {
+        served.Arrive();
+        w.Write(r.path);
+      },
+      "127.0.0.1:0", {}, limits);
+  std::vector<RawHttpClient> open;
+  for (int i = 0; i < 2; ++i) {
+    open.push_back(Connect());
+    ASSERT_TRUE(open.back().Send(Get("/open")).has_value());
+    EXPECT_EQ(open.back().ReadResponse().value().body, "/open");
+  }
+  RawHttpClient waiting = Connect();  // queued by the system, not accepted
+  ASSERT_TRUE(waiting.Send(Get("/waiting")).has_value());
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(served.arrived(), 2);
+  open.front().Close();
+  EXPECT_EQ(waiting.ReadResponse().value().body, "/waiting");
+  // The open connection still works, and the freed slot is taken again.
+  ASSERT_TRUE(open.back().Send(Get("/again")).has_value());
+  EXPECT_EQ(open.back().ReadResponse().value().body, "/again");
+}
+
+TEST_F(ServerTest, BodiesThatFindTheirShareOfMemoryTakenCountAsTooLarge) {
+  ServerLimits limits;
+  limits.max_body_bytes_in_memory = 1000;
+  Start(WritePath, "127.0.0.1:0", {}, limits);
+  auto post = [](size_t length, std::string_view fields = "") {
+    return "POST /post HTTP/1.1\r\nHost: test\r\n" + std::string(fields) +
+           "Content-Length: " + std::to_string(length) + "\r\n\r\n";
+  };
+  // One body holds 600 of the 1000 bytes while it arrives; its 100 Continue
+  // comes once the server has taken them.
+  RawHttpClient holding = Connect();
+  ASSERT_TRUE(holding.Send(post(600, "Expect: 100-continue\r\n")).has_value());
+  EXPECT_EQ(holding.ReadResponse().value().status, 100);
+  ASSERT_TRUE(holding.Send(std::string(100, 'h')).has_value());
+  struct Case {
+    std::string name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"announced length", post(600) + std::string(600, 'b')},
+      {"announced length, expecting 100-continue", post(600, "Expect: 100-continue\r\n")},
+      {"chunks", "POST /post HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" + Chunked(2000, 100)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawHttpClient client = Connect();
+    ASSERT_TRUE(client.Send(c.bytes).has_value());
+    RawResponse response = client.ReadResponse().value();
+    EXPECT_EQ(response.status, 200);  // no 100 Continue first
+    EXPECT_EQ(response.headers.Value("Connection"), "close");
+    EXPECT_TRUE(LastRequest().body_too_large);
+    EXPECT_TRUE(LastRequest().body.empty());
+    EXPECT_TRUE(client.ServerClosed());
+  }
+  // The held body still arrives whole, and its memory is free again after.
+  ASSERT_TRUE(holding.Send(std::string(500, 'h')).has_value());
+  EXPECT_EQ(holding.ReadResponse().value().status, 200);
+  EXPECT_EQ(LastRequest().body, std::string(600, 'h'));
+  EXPECT_EQ(Exchange(post(900) + std::string(900, 'b')).status, 200);
+  EXPECT_EQ(LastRequest().body.size(), 900);
+  EXPECT_FALSE(LastRequest().body_too_large);
+}
+
+TEST(ConnectionCapTest, LeavesReservedDescriptorsBelowTheFileLimit) {
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  struct Case {
+    rlim_t soft;
+    size_t cap;
+  };
+  const Case cases[] = {
+      {1024, 1024 - kReservedDescriptors},
+      {2 * kReservedDescriptors, kReservedDescriptors},
+      {100, 50},
+      {kMaxConnections + kReservedDescriptors + 1, kMaxConnections},
+  };
+  for (const auto& c : cases) {
+    if (c.soft > saved.rlim_max) continue;
+    SCOPED_TRACE(c.soft);
+    rlimit lowered = saved;
+    lowered.rlim_cur = c.soft;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    EXPECT_EQ(ConnectionCapForFileLimit(), c.cap);
+  }
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
 }
 
 bool Ipv6LoopbackAvailable() {

@@ -1,0 +1,63 @@
+#include "platform/http/cross_site.h"
+
+#include <optional>
+#include <string_view>
+
+#include "platform/host_port.h"
+#include "platform/http/error_text.h"
+#include "platform/http/headers.h"
+
+namespace platform::http {
+namespace {
+
+struct Authority {
+  std::string_view host;
+  std::string_view port;
+};
+
+// "host", "host:port", "[v6]" or "[v6]:port"; a missing port is
+// `default_port`. None for a malformed text.
+std::optional<Authority> ParseAuthority(std::string_view text, std::string_view default_port) {
+  auto split = SplitHostPort(text);
+  if (split) return Authority{split->host, split->port.empty() ? default_port : split->port};
+  if (split.error() != HostPortError::kMissingPort) return std::nullopt;
+  if (text.starts_with('[') && text.ends_with(']')) text = text.substr(1, text.size() - 2);
+  return Authority{text, default_port};
+}
+
+// Whether the Origin "scheme://host[:port]" names the host and port of `host`
+// (a Host field, whose port defaults to the one of the origin's scheme).
+bool SameHost(std::string_view origin, std::string_view host) {
+  size_t separator = origin.find("://");
+  if (separator == std::string_view::npos) return false;
+  std::string_view scheme = origin.substr(0, separator);
+  std::string_view default_port = EqualsIgnoringCase(scheme, "http")    ? "80"
+                                  : EqualsIgnoringCase(scheme, "https") ? "443"
+                                                                        : "";
+  auto from = ParseAuthority(origin.substr(separator + 3), default_port);
+  auto to = ParseAuthority(host, default_port);
+  return from && to && !from->host.empty() && EqualsIgnoringCase(from->host, to->host) &&
+         from->port == to->port;
+}
+
+}  // namespace
+
+bool IsCrossSite(const Request& r) {
+  if (auto site = r.headers.Get("Sec-Fetch-Site")) {
+    return !EqualsIgnoringCase(*site, "same-origin") && !EqualsIgnoringCase(*site, "none");
+  }
+  auto origin = r.headers.Get("Origin");
+  return origin && !SameHost(*origin, r.headers.Value("Host"));
+}
+
+Handler RefuseCrossSite(Handler handler) {
+  return [handler = std::move(handler)](ResponseWriter& w, Request& r) {
+    if (IsCrossSite(r)) {
+      WriteErrorText(w, 403);
+    } else {
+      handler(w, r);
+    }
+  };
+}
+
+}  // namespace platform::http

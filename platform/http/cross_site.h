@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/http/request.h"
+#include "platform/http/response.h"
+
+namespace platform::http {
+
+// Whether `r` was sent by a page of another site: its Sec-Fetch-Site, when
+// present, is neither "same-origin" nor "none"; without it, an Origin names
+// another host or port than the request's Host ("null" and malformed
+// origins included). A request with neither header, as scripts and older
+// browsers send, is not cross-site.
+bool IsCrossSite(const Request& r);
+
+// `handler` for requests that change state: a cross-site request is answered
+// 403 "403 Forbidden" and never reaches it.
+Handler RefuseCrossSite(Handler handler);
+
+}  // namespace platform::http

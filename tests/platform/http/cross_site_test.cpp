@@ -1,0 +1,78 @@
+#include "platform/http/cross_site.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform::http {
+namespace {
+
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+Request WithFields(const Fields& fields) {
+  Request r;
+  for (const auto& [name, value] : fields) r.headers.Add(name, value);
+  return r;
+}
+
+TEST(CrossSiteTest, TellsOtherSitesPagesFromTheServersOwnAndFromScripts) {
+  struct Case {
+    Fields fields;
+    bool cross_site;
+  };
+  const Case cases[] = {
+      {{}, false},
+      {{{"Host", "127.0.0.1:8080"}}, false},
+      {{{"Sec-Fetch-Site", "same-origin"}}, false},
+      {{{"Sec-Fetch-Site", "none"}}, false},
+      {{{"Sec-Fetch-Site", "same-site"}}, true},
+      {{{"Sec-Fetch-Site", "cross-site"}}, true},
+      {{{"Sec-Fetch-Site", ""}}, true},
+      // Sec-Fetch-Site, where present, decides.
+      {{{"Sec-Fetch-Site", "same-origin"}, {"Origin", "http://evil.example"}}, false},
+      {{{"Sec-Fetch-Site", "cross-site"},
+        {"Origin", "http://127.0.0.1:8080"},
+        {"Host", "127.0.0.1:8080"}},
+       true},
+      {{{"Origin", "http://127.0.0.1:8080"}, {"Host", "127.0.0.1:8080"}}, false},
+      {{{"Origin", "http://LOCALHOST:8080"}, {"Host", "localhost:8080"}}, false},
+      {{{"Origin", "http://[::1]:8080"}, {"Host", "[::1]:8080"}}, false},
+      {{{"Origin", "http://scores.example"}, {"Host", "scores.example:80"}}, false},
+      {{{"Origin", "https://scores.example"}, {"Host", "scores.example"}}, false},
+      {{{"Origin", "http://evil.example"}, {"Host", "127.0.0.1:8080"}}, true},
+      {{{"Origin", "http://127.0.0.1:9090"}, {"Host", "127.0.0.1:8080"}}, true},
+      {{{"Origin", "https://scores.example"}, {"Host", "scores.example:80"}}, true},
+      {{{"Origin", "null"}, {"Host", "127.0.0.1:8080"}}, true},
+      {{{"Origin", "http://127.0.0.1:8080"}}, true},
+      {{{"Origin", "http://"}, {"Host", ""}}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.fields));
+    EXPECT_EQ(IsCrossSite(WithFields(c.fields)), c.cross_site);
+  }
+}
+
+TEST(CrossSiteTest, RefusedRequestsNeverReachTheHandler) {
+  int calls = 0;
+  Handler guarded = RefuseCrossSite([&](ResponseWriter& w, Request&) {
+    ++calls;
+    w.WriteHeader(303);
+  });
+  ResponseWriter refused;
+  Request cross_site = WithFields({{"Sec-Fetch-Site", "cross-site"}});
+  guarded(refused, cross_site);
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(refused.status(), 403);
+  EXPECT_EQ(refused.body(), "403 Forbidden\n");
+
+  ResponseWriter passed;
+  Request plain;
+  guarded(passed, plain);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(passed.status(), 303);
+}
+
+}  // namespace
+}  // namespace platform::http

@@ -50,7 +50,7 @@ class Countdown {
 }  // namespace
 
 size_t PollsInFlight() {
-  return std::clamp<size_t>(platform::OpenFileLimit() / 2, 1, Scanner::kMaxPollsInFlight);
+  return std::clamp<size_t>(platform::OpenFileLimit() / 4, 1, Scanner::kMaxPollsInFlight);
 }
 
 void Scanner::Scan() {

@@ -25,8 +25,8 @@ class Scanner {
   // socket for about a second (its reply's deadline): so a scan of 10,000
   // captures takes about five seconds, well within the ten-second interval,
   // and holds 2,048 descriptors and some 20 MiB of buffers at most. Where the
-  // open-file limit is low, half of it is the bound instead, so that the HTTP
-  // server and the store keep room.
+  // open-file limit is low, a quarter of it is the bound instead: the HTTP
+  // server takes at most half, and the probes and the store keep the rest.
   static constexpr size_t kMaxPollsInFlight = 2048;
 
   // The threads that run the polls' coroutines and their store calls. The
@@ -67,8 +67,8 @@ class Scanner {
   std::chrono::nanoseconds interval;
 };
 
-// How many polls of a scan may be in flight at once: kMaxPollsInFlight, or half
-// the open-file limit when that is less (one at least).
+// How many polls of a scan may be in flight at once: kMaxPollsInFlight, or a
+// quarter of the open-file limit when that is less (one at least).
 size_t PollsInFlight();
 
 // A scanner over the store `p` that scans every `interval` (positive) until

@@ -23,18 +23,16 @@ inline constexpr std::chrono::milliseconds kSendStallTimeout = std::chrono::seco
 // A connection closing after its response reads what the client still sends
 // for at most this long before it closes for good.
 inline constexpr std::chrono::milliseconds kCloseTimeout = std::chrono::seconds(5);
-// Descriptors kept back from connections for the store's database files, the
-// game-server probes and the scanner, the event loops and the files served.
-inline constexpr size_t kReservedDescriptors = 256;
 // Connections open at once whatever the file limit, so that their buffers
 // (up to a 64 KiB header block each) stay within a fixed ceiling.
 inline constexpr size_t kMaxConnections = 16384;
 // Bytes that request bodies, across every connection, hold in memory at once.
 inline constexpr size_t kMaxBodyBytesInMemory = 64 * 1024 * 1024;
 
-// The open connections the file limit leaves room for: the soft limit of
-// open files less kReservedDescriptors, at least half the limit, at most
-// kMaxConnections, and at least 1.
+// The open connections the file limit leaves room for: half the soft limit of
+// open files, at most kMaxConnections, and at least 1. The other half is kept
+// for the scanner's polls (a quarter of the limit at most), the probes, the
+// store's database files, the event loops and the files served.
 size_t ConnectionCapForFileLimit();
 
 struct ServerLimits {

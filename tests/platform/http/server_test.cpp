@@ -673,7 +673,7 @@ TEST_F(ServerTest, BodiesThatFindTheirShareOfMemoryTakenCountAsTooLarge) {
   EXPECT_FALSE(LastRequest().body_too_large);
 }
 
-TEST(ConnectionCapTest, LeavesReservedDescriptorsBelowTheFileLimit) {
+TEST(ConnectionCapTest, LeavesHalfTheFileLimitToTheRest) {
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
   struct Case {
@@ -681,10 +681,10 @@ TEST(ConnectionCapTest, LeavesReservedDescriptorsBelowTheFileLimit) {
     size_t cap;
   };
   const Case cases[] = {
-      {1024, 1024 - kReservedDescriptors},
-      {2 * kReservedDescriptors, kReservedDescriptors},
-      {100, 50},
-      {kMaxConnections + kReservedDescriptors + 1, kMaxConnections},
+      {1024, 512},
+      {101, 50},
+      {1, 1},
+      {2 * kMaxConnections + 2, kMaxConnections},
   };
   for (const auto& c : cases) {
     if (c.soft > saved.rlim_max) continue;

@@ -21,12 +21,15 @@ bool IsPlainName(std::string_view name) {
 }
 
 // `value` quoted so that ParseDotEnv reads it back as is: literally in single
-// quotes when it holds none, else in double quotes with escapes. None for a
-// value that ends in a backslash, which no quoting can hold: a closing quote
-// after a backslash does not close.
+// quotes when it holds none and no CR LF (which the file's reading turns into
+// a line feed), else in double quotes with escapes. None for a value that ends
+// in a backslash, which no quoting can hold: a closing quote after a backslash
+// does not close.
 std::optional<std::string> Quoted(std::string_view value) {
   if (value.ends_with('\\')) return std::nullopt;
-  if (value.find('\'') == std::string_view::npos) return "'" + std::string(value) + "'";
+  if (value.find('\'') == std::string_view::npos && value.find("\r\n") == std::string_view::npos) {
+    return "'" + std::string(value) + "'";
+  }
   std::string out = "\"";
   for (char c : value) {
     if (c == '\n') {

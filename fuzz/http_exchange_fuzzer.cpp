@@ -9,13 +9,16 @@
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <string>
 
 #include "fuzz/app_router.h"
 #include "fuzz/fuzz_check.h"
+#include "platform/http/body_memory.h"
 #include "platform/http/connection.h"
+#include "platform/http/limits.h"
 
 namespace {
 
@@ -38,6 +41,8 @@ struct Fixture {
         return router.BlockingOf(r);
       };
   platform::http::HandlerPool pool{2, 2};
+  platform::http::ServerLimits limits;
+  platform::http::BodyMemory bodies{limits.max_body_bytes_in_memory};
   ~Fixture() { std::filesystem::remove_all(files); }
 };
 
@@ -60,8 +65,17 @@ asio::awaitable<void> Client(tcp::socket socket, std::string_view request, std::
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Fixture fixture;
   tcp::socket client(fixture.io);
-  client.connect(fixture.acceptor.local_endpoint());
-  tcp::socket server = fixture.acceptor.accept();
+  error_code ec;
+  client.connect(fixture.acceptor.local_endpoint(), ec);
+  tcp::socket server(fixture.io);
+  if (!ec) fixture.acceptor.accept(server, ec);
+  if (ec) {
+    // The loopback pair is the harness's own: when the system cannot make
+    // one (a moment without free ports or descriptors), this input tells
+    // nothing about the server.
+    std::fprintf(stderr, "http_exchange: no loopback connection: %s\n", ec.message().c_str());
+    return 0;
+  }
 
   std::string answer;
   platform::http::HandlerPlacement placement{fixture.handler, fixture.blocking, fixture.pool};
@@ -69,7 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // the server leaves behind must not hold up the next input.
   int done = 0;
   auto count = [&done](const std::exception_ptr&) { ++done; };
-  asio::co_spawn(fixture.io, platform::http::ServeConnection(std::move(server), placement), count);
+  asio::co_spawn(
+      fixture.io,
+      platform::http::ServeConnection(std::move(server), placement, fixture.limits, fixture.bodies),
+      count);
   asio::co_spawn(fixture.io, Client(std::move(client), fuzz::AsText(data, size), answer), count);
   fixture.io.restart();
   while (done < 2) fixture.io.run_one();

@@ -7,10 +7,8 @@
 
 #include "models/persistence.h"
 #include "platform/dotenv.h"
-      {"GET", "/captures/{captureID}/scores.csv", &routes::Server::HandleCaptureScoresCsv},
-      {"GET", "/captures/{captureID}/scores.json", &routes::Server::HandleCaptureScoresJson},
-      {"DELETE", "/captures/{captureID}", &routes::Server::HandleCaptureDelete, Blocking::kYes,
-       true},
+#include "platform/file_limit.h"
+#include "platform/http/cross_site.h"
 #include "platform/http/router.h"
 #include "platform/http/server.h"
 #include "platform/logger.h"

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "models/cod4server.h"
+#include "platform/local_time.h"
 
 namespace models {
 namespace {
@@ -157,7 +158,7 @@ int64_t LocalSeconds(const WallClock& clock) {
 std::optional<int64_t> OffsetAt(int64_t t) {
   const std::time_t seconds = static_cast<std::time_t>(t);
   std::tm local{};
-  if (localtime_r(&seconds, &local) == nullptr) return std::nullopt;
+  if (!platform::LocalTime(seconds, local)) return std::nullopt;
   return local.tm_gmtoff;
 }
 

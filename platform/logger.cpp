@@ -9,6 +9,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "platform/local_time.h"
 #include "platform/quote.h"
 
 namespace platform::log {
@@ -21,8 +22,7 @@ std::function<void(std::string_view)> test_sink;  // guarded by output_mutex
 std::string LinePrefix() {
   const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   std::tm local{};
-  tzset();  // picks up a TZ that changed since the last line
-  localtime_r(&now, &local);
+  LocalTime(now, local);
   return fmt::format("{:04}/{:02}/{:02} {:02}:{:02}:{:02} ", local.tm_year + 1900, local.tm_mon + 1,
                      local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
 }

@@ -95,9 +95,12 @@ TEST_F(LoggerTest, StampsTheLocalTimeOfTheZoneInTZ) {
   const std::optional<std::string> saved =
       previous ? std::optional<std::string>(previous) : std::nullopt;
 
+  // The zone is read when TZ is set, as the process does once at start.
   setenv("TZ", "UTC0", 1);
+  tzset();
   Info("in UTC");
   setenv("TZ", "<+0530>-5:30", 1);
+  tzset();
   Info("in India");
 
   if (saved) {

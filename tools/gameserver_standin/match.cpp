@@ -7,6 +7,8 @@
 #include <ctime>
 #include <string_view>
 
+#include "platform/local_time.h"
+
 namespace gameserver_standin {
 namespace {
 
@@ -45,7 +47,7 @@ int64_t PointsFor(int player, int64_t map_index, int64_t interval) {
 std::string AsctimeText(Clock::time_point time) {
   const std::time_t seconds = Clock::to_time_t(time);
   std::tm local{};
-  localtime_r(&seconds, &local);
+  platform::LocalTime(seconds, local);
   std::array<char, 32> text{};
   const size_t length = std::strftime(text.data(), text.size(), "%a %b %e %H:%M:%S %Y", &local);
   return std::string(text.data(), length);

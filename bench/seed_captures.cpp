@@ -9,23 +9,24 @@
 
 #include <fmt/format.h>
 
-#include <charconv>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "models/persistence.h"
+#include "platform/parse_int.h"
 #include "platform/sqlite/connection.h"
 #include "platform/time_point.h"
 
 namespace {
 
+// A count or a port: a decimal integer from 0 to INT_MAX.
 std::optional<int> ParseNumber(std::string_view text) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
-  return value;
+  const auto value = platform::ParseInt64(text);
+  if (!value || *value < 0 || *value > std::numeric_limits<int>::max()) return std::nullopt;
+  return static_cast<int>(*value);
 }
 
 platform::Result<> Seed(models::Persistence& store, int count, const std::string& host,

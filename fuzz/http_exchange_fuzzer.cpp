@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "fuzz/app_router.h"
@@ -60,16 +61,44 @@ asio::awaitable<void> Client(tcp::socket socket, std::string_view request, std::
   }
 }
 
+// Runs `fixture`'s context until `done` holds.
+template <typename Done>
+void RunUntil(Fixture& fixture, const Done& done) {
+  fixture.io.restart();
+  while (!done()) fixture.io.run_one();
+}
+
+// Connects `client` to the fixture's listener and accepts that same
+// connection into `server`. Both steps wait on the context rather than in a
+// system call, which the fuzzer's periodic alarm signal would interrupt; a
+// connection some earlier input gave up on may still wait in the listener's
+// backlog, and is closed rather than taken for this one.
+error_code ConnectPair(Fixture& fixture, tcp::socket& client, tcp::socket& server) {
+  std::optional<error_code> connected;
+  client.async_connect(fixture.acceptor.local_endpoint(),
+                       [&connected](error_code ec) { connected = ec; });
+  RunUntil(fixture, [&connected] { return connected.has_value(); });
+  if (*connected) return *connected;
+  error_code ec;
+  tcp::endpoint own_end = client.local_endpoint(ec);
+  if (ec) return ec;
+  for (;;) {
+    std::optional<error_code> accepted;
+    fixture.acceptor.async_accept(server, [&accepted](error_code ec) { accepted = ec; });
+    RunUntil(fixture, [&accepted] { return accepted.has_value(); });
+    if (*accepted) return *accepted;
+    if (server.remote_endpoint(ec) == own_end && !ec) return {};
+    server.close(ec);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Fixture fixture;
   tcp::socket client(fixture.io);
-  error_code ec;
-  client.connect(fixture.acceptor.local_endpoint(), ec);
   tcp::socket server(fixture.io);
-  if (!ec) fixture.acceptor.accept(server, ec);
-  if (ec) {
+  if (error_code ec = ConnectPair(fixture, client, server)) {
     // The loopback pair is the harness's own: when the system cannot make
     // one (a moment without free ports or descriptors), this input tells
     // nothing about the server.
@@ -88,8 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       platform::http::ServeConnection(std::move(server), placement, fixture.limits, fixture.bodies),
       count);
   asio::co_spawn(fixture.io, Client(std::move(client), fuzz::AsText(data, size), answer), count);
-  fixture.io.restart();
-  while (done < 2) fixture.io.run_one();
+  RunUntil(fixture, [&done] { return done == 2; });
 
   // Whatever the client sent, what comes back is HTTP or nothing.
   FUZZ_CHECK(answer.empty() || answer.starts_with("HTTP/1.1 ") || answer.starts_with("HTTP/1.0 "));

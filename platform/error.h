@@ -47,9 +47,13 @@ class Error {
   std::string message_;
 };
 
-// Result<T> is a T or an Error; Result<> is success or an Error.
+// Result<T> is a T or an Error; Result<> is success or an Error. A Result
+// that is dropped unread is a compile error, so no failure goes unnoticed.
 template <typename T = void>
-using Result = std::expected<T, Error>;
+class [[nodiscard]] Result : public std::expected<T, Error> {
+ public:
+  using std::expected<T, Error>::expected;
+};
 
 inline std::unexpected<Error> Fail(Error error) { return std::unexpected(std::move(error)); }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ctime>
 #include <optional>
+#include <span>
 
 #include "models/cod4server.h"
 #include "platform/local_time.h"

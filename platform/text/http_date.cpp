@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <span>
 
 #include "platform/text/date_names.h"
 #include "platform/text/scan.h"

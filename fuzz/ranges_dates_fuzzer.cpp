@@ -6,7 +6,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "platform/http/file_server_ranges.h"
-#include "platform/http/http_date.h"
+#include "platform/text/http_date.h"
 
 namespace {
 
@@ -43,14 +43,14 @@ constexpr int64_t kLastSecond = 253402300799;  // 9999-12-31 23:59:59 UTC
 
 void CheckDates(std::string_view text, uint64_t number) {
   TimePoint t = TimePoint::FromUnix(static_cast<int64_t>(number % (kLastSecond + 1)));
-  std::string formatted = platform::http::FormatHttpDate(t);
-  auto reread = platform::http::ParseHttpDate(formatted);
+  std::string formatted = platform::FormatHttpDate(t);
+  auto reread = platform::ParseHttpDate(formatted);
   FUZZ_CHECK(reread.has_value() && reread->seconds == t.seconds && reread->nanos == 0);
 
-  if (auto parsed = platform::http::ParseHttpDate(text)) {
+  if (auto parsed = platform::ParseHttpDate(text)) {
     FUZZ_CHECK(parsed->nanos == 0);
     if (parsed->seconds >= 0 && parsed->seconds <= kLastSecond) {
-      auto again = platform::http::ParseHttpDate(platform::http::FormatHttpDate(*parsed));
+      auto again = platform::ParseHttpDate(platform::FormatHttpDate(*parsed));
       FUZZ_CHECK(again.has_value() && again->seconds == parsed->seconds);
     }
   }

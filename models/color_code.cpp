@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include "models/cod4server.h"
+#include "platform/text/ascii.h"
 
 namespace models {
 namespace {
@@ -10,7 +11,7 @@ namespace {
 size_t FindColorCode(std::string_view text, size_t from) {
   for (size_t caret = text.find('^', from); caret != std::string_view::npos;
        caret = text.find('^', caret + 1)) {
-    if (caret + 1 < text.size() && text[caret + 1] >= '0' && text[caret + 1] <= '9') return caret;
+    if (caret + 1 < text.size() && platform::IsAsciiDigit(text[caret + 1])) return caret;
   }
   return std::string_view::npos;
 }

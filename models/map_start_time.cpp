@@ -3,33 +3,19 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <optional>
+#include <span>
 
 #include "models/cod4server.h"
 #include "platform/local_time.h"
+#include "platform/text/date_names.h"
+#include "platform/text/scan.h"
 
 namespace models {
 namespace {
-
-constexpr std::array<std::string_view, 7> kWeekdays = {"Sun", "Mon", "Tue", "Wed",
-                                                       "Thu", "Fri", "Sat"};
-constexpr std::array<std::string_view, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int DaysInMonth(int month, int year) {  // month 0 to 11
-  constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 1 && IsLeapYear(year) ? 29 : kDays[month];
-}
 
 // Walks the value through the elements of timeLayout. Each step consumes its
 // element from the front of `rest_` or records what did not match.
@@ -45,38 +31,18 @@ class LayoutReader {
   }
 
   bool Literal(char c) {
-    if (rest_.empty() || rest_.front() != c) return Mismatch(std::string_view(&c, 1));
-    rest_.remove_prefix(1);
-    return true;
+    const std::string_view literal(&c, 1);
+    return platform::TakePrefix(rest_, literal) || Mismatch(literal);
   }
 
   // The index of one of `names`, matched regardless of letter case.
-  template <size_t N>
-  std::optional<int> Name(const std::array<std::string_view, N>& names, std::string_view element) {
-    for (size_t i = 0; i < N; ++i) {
-      if (StartsWithIgnoringCase(names[i])) {
-        rest_.remove_prefix(names[i].size());
-        return static_cast<int>(i);
-      }
-    }
-    Mismatch(element);
-    return std::nullopt;
+  std::optional<int> Name(std::span<const std::string_view> names, std::string_view element) {
+    return Checked(platform::TakeName(rest_, names, platform::LetterCase::kIgnored), element);
   }
 
   // Between `min_digits` and `max_digits` digits.
   std::optional<int> Number(size_t min_digits, size_t max_digits, std::string_view element) {
-    size_t digits = 0;
-    int number = 0;
-    while (digits < max_digits && digits < rest_.size() && IsDigit(rest_[digits])) {
-      number = number * 10 + (rest_[digits] - '0');
-      ++digits;
-    }
-    if (digits < min_digits) {
-      Mismatch(element);
-      return std::nullopt;
-    }
-    rest_.remove_prefix(digits);
-    return number;
+    return Checked(platform::TakeDigits(rest_, min_digits, max_digits), element);
   }
 
   std::string_view rest() const { return rest_; }
@@ -91,12 +57,10 @@ class LayoutReader {
   }
 
  private:
-  bool StartsWithIgnoringCase(std::string_view name) const {
-    if (rest_.size() < name.size()) return false;
-    for (size_t i = 0; i < name.size(); ++i) {
-      if (Lower(rest_[i]) != Lower(name[i])) return false;
-    }
-    return true;
+  // `read`, after recording a mismatch with `element` when it is none.
+  std::optional<int> Checked(std::optional<int> read, std::string_view element) {
+    if (!read) Mismatch(element);
+    return read;
   }
 
   bool Mismatch(std::string_view element) {
@@ -111,11 +75,16 @@ class LayoutReader {
 
 struct WallClock {
   int year, month, day, hour, minute, second;  // month 0 to 11
+
+  std::chrono::year_month_day Date() const {
+    return {std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month + 1)),
+            std::chrono::day(static_cast<unsigned>(day))};
+  }
 };
 
 std::optional<WallClock> ReadLayout(LayoutReader& reader) {
-  if (!reader.Name(kWeekdays, "Mon") || !reader.Spaces()) return std::nullopt;
-  const auto month = reader.Name(kMonths, "Jan");
+  if (!reader.Name(platform::kWeekdayAbbreviations, "Mon") || !reader.Spaces()) return std::nullopt;
+  const auto month = reader.Name(platform::kMonthAbbreviations, "Jan");
   if (!month || !reader.Spaces()) return std::nullopt;
   const auto day = reader.Number(1, 2, "_2");
   if (!day || !reader.Spaces()) return std::nullopt;
@@ -135,9 +104,7 @@ std::optional<std::string_view> RangeProblem(const WallClock& clock) {
   if (clock.hour > 23) return "hour out of range";
   if (clock.minute > 59) return "minute out of range";
   if (clock.second > 59) return "second out of range";
-  if (clock.day < 1 || clock.day > DaysInMonth(clock.month, clock.year)) {
-    return "day out of range";
-  }
+  if (!clock.Date().ok()) return "day out of range";
   return std::nullopt;
 }
 
@@ -145,10 +112,7 @@ constexpr int64_t kSecondsPerDay = 86400;
 
 // The wall clock as seconds since 1970-01-01 00:00:00 of the same clock.
 int64_t LocalSeconds(const WallClock& clock) {
-  const std::chrono::year_month_day date{std::chrono::year(clock.year),
-                                         std::chrono::month(static_cast<unsigned>(clock.month + 1)),
-                                         std::chrono::day(static_cast<unsigned>(clock.day))};
-  const int64_t days = std::chrono::sys_days(date).time_since_epoch().count();
+  const int64_t days = std::chrono::sys_days(clock.Date()).time_since_epoch().count();
   return days * kSecondsPerDay + clock.hour * 3600 + clock.minute * 60 + clock.second;
 }
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/text/scan.h"
+
 namespace models {
 namespace {
 
@@ -19,54 +21,35 @@ constexpr int64_t kYear0Seconds = -62'167'219'200;
 constexpr int64_t kYear10000Seconds = 253'402'300'800;
 constexpr std::string_view kUtcSuffix = "+00:00";
 
-// Reads the `count` decimal digits at the front of `text` and drops them.
-std::optional<int> TakeDigits(std::string_view& text, size_t count) {
-  if (text.size() < count) return std::nullopt;
-  int value = 0;
-  for (size_t i = 0; i < count; ++i) {
-    if (text[i] < '0' || text[i] > '9') return std::nullopt;
-    value = value * 10 + (text[i] - '0');
-  }
-  text.remove_prefix(count);
-  return value;
-}
-
-bool TakeChar(std::string_view& text, char c) {
-  if (text.empty() || text[0] != c) return false;
-  text.remove_prefix(1);
-  return true;
+// Exactly `count` decimal digits.
+std::optional<int> TakeNumber(std::string_view& text, size_t count) {
+  return platform::TakeDigits(text, count, count);
 }
 
 // The fraction of a second after the point, as nanoseconds: one to nine digits.
 std::optional<int> TakeFraction(std::string_view& text) {
-  int nanos = 0;
-  size_t digits = 0;
-  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
-    if (digits == 9) return std::nullopt;
-    nanos = nanos * 10 + (text[digits] - '0');
-    ++digits;
-  }
-  if (digits == 0) return std::nullopt;
+  const size_t digits = platform::CountLeadingDigits(text);
+  if (digits == 0 || digits > 9) return std::nullopt;
+  int nanos = *platform::TakeDigits(text, digits, digits);
   for (size_t i = digits; i < 9; ++i) nanos *= 10;
-  text.remove_prefix(digits);
   return nanos;
 }
 
 std::optional<TimePoint> Parse(std::string_view text) {
-  auto year = TakeDigits(text, 4);
-  if (!year || !TakeChar(text, '-')) return std::nullopt;
-  auto month = TakeDigits(text, 2);
-  if (!month || !TakeChar(text, '-')) return std::nullopt;
-  auto day = TakeDigits(text, 2);
-  if (!day || !TakeChar(text, ' ')) return std::nullopt;
-  auto hour = TakeDigits(text, 2);
-  if (!hour || !TakeChar(text, ':')) return std::nullopt;
-  auto minute = TakeDigits(text, 2);
-  if (!minute || !TakeChar(text, ':')) return std::nullopt;
-  auto second = TakeDigits(text, 2);
+  auto year = TakeNumber(text, 4);
+  if (!year || !platform::TakePrefix(text, "-")) return std::nullopt;
+  auto month = TakeNumber(text, 2);
+  if (!month || !platform::TakePrefix(text, "-")) return std::nullopt;
+  auto day = TakeNumber(text, 2);
+  if (!day || !platform::TakePrefix(text, " ")) return std::nullopt;
+  auto hour = TakeNumber(text, 2);
+  if (!hour || !platform::TakePrefix(text, ":")) return std::nullopt;
+  auto minute = TakeNumber(text, 2);
+  if (!minute || !platform::TakePrefix(text, ":")) return std::nullopt;
+  auto second = TakeNumber(text, 2);
   if (!second) return std::nullopt;
   std::optional<int> nanos = 0;
-  if (TakeChar(text, '.')) nanos = TakeFraction(text);
+  if (platform::TakePrefix(text, ".")) nanos = TakeFraction(text);
   if (!nanos) return std::nullopt;
   if (text != kUtcSuffix && !text.empty()) return std::nullopt;
 

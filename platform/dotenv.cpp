@@ -10,6 +10,7 @@
 
 #include "platform/file.h"
 #include "platform/quote.h"
+#include "platform/text/ascii.h"
 #include "platform/utf8.h"
 
 namespace platform {
@@ -18,13 +19,8 @@ namespace {
 // White space that does not end a line.
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
 bool IsSpace(char c) { return IsBlank(c) || c == '\n'; }
-bool IsAsciiAlnum(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-bool IsNameChar(char c) { return IsAsciiAlnum(c) || c == '_' || c == '.'; }
-bool IsReferenceChar(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
+bool IsNameChar(char c) { return IsAsciiAlphanumeric(c) || c == '_' || c == '.'; }
+bool IsReferenceChar(char c) { return (c >= 'A' && c <= 'Z') || IsAsciiDigit(c) || c == '_'; }
 
 template <typename Pred>
 std::string_view DropLeading(std::string_view text, Pred pred) {

@@ -3,12 +3,14 @@
 #include <charconv>
 #include <system_error>
 
+#include "platform/text/scan.h"
+
 namespace platform {
 
 std::expected<int64_t, ParseIntError> ParseInt64(std::string_view text) {
   const bool has_sign = text.starts_with('+') || text.starts_with('-');
   const std::string_view digits = text.substr(has_sign ? 1 : 0);
-  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+  if (digits.empty() || CountLeadingDigits(digits) != digits.size()) {
     return std::unexpected(ParseIntError::kInvalidSyntax);
   }
   // from_chars reads a minus sign but no plus sign.

@@ -2,19 +2,14 @@
 
 #include <fmt/format.h>
 
+#include "platform/text/ascii.h"
+
 namespace platform {
 namespace {
 
 bool IsUnreservedInPath(unsigned char c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  if (IsAsciiAlphanumeric(static_cast<char>(c))) return true;
   return std::string_view("-_.~$&+,/:;=@").find(static_cast<char>(c)) != std::string_view::npos;
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 Result<std::string> Unescape(std::string_view escaped, bool plus_is_space) {
@@ -23,13 +18,15 @@ Result<std::string> Unescape(std::string_view escaped, bool plus_is_space) {
   for (size_t i = 0; i < escaped.size(); ++i) {
     char c = escaped[i];
     if (c == '%') {
-      int hi = i + 1 < escaped.size() ? HexValue(escaped[i + 1]) : -1;
-      int lo = i + 2 < escaped.size() ? HexValue(escaped[i + 2]) : -1;
-      if (hi < 0 || lo < 0) {
+      const std::optional<int> hi =
+          i + 1 < escaped.size() ? HexDigitValue(escaped[i + 1]) : std::nullopt;
+      const std::optional<int> lo =
+          i + 2 < escaped.size() ? HexDigitValue(escaped[i + 2]) : std::nullopt;
+      if (!hi || !lo) {
         return Fail(
             Error::InvalidInput(fmt::format("invalid URL escape \"{}\"", escaped.substr(i, 3))));
       }
-      out.push_back(static_cast<char>(hi * 16 + lo));
+      out.push_back(static_cast<char>(*hi * 16 + *lo));
       i += 2;
     } else if (c == '+' && plus_is_space) {
       out.push_back(' ');

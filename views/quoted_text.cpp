@@ -3,24 +3,17 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/text/ascii.h"
+
 namespace views {
 namespace {
 
 platform::Error InvalidSyntax() { return platform::Error::Other("invalid syntax"); }
 
 std::optional<uint32_t> DigitValue(char c, int base) {
-  uint32_t v;
-  if (c >= '0' && c <= '9') {
-    v = static_cast<uint32_t>(c - '0');
-  } else if (c >= 'a' && c <= 'f') {
-    v = static_cast<uint32_t>(c - 'a' + 10);
-  } else if (c >= 'A' && c <= 'F') {
-    v = static_cast<uint32_t>(c - 'A' + 10);
-  } else {
-    return std::nullopt;
-  }
-  if (v >= static_cast<uint32_t>(base)) return std::nullopt;
-  return v;
+  const std::optional<int> v = platform::HexDigitValue(c);
+  if (!v || *v >= base) return std::nullopt;
+  return static_cast<uint32_t>(*v);
 }
 
 // The number in the first `count` digits of `text` in `base`, or none when

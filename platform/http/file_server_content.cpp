@@ -7,9 +7,9 @@
 
 #include "platform/http/error_text.h"
 #include "platform/http/file_server_ranges.h"
-#include "platform/http/http_date.h"
 #include "platform/http/mime_types.h"
 #include "platform/http/sniff.h"
+#include "platform/text/http_date.h"
 
 namespace platform::http {
 namespace {

@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include "platform/http/error_text.h"
-#include "platform/http/http_date.h"
 #include "platform/http/sniff.h"
+#include "platform/text/http_date.h"
 #include "platform/time_point.h"
 
 namespace platform::http {

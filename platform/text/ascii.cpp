@@ -8,6 +8,13 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return boost::beast::iequals(a, b);
 }
 
+std::optional<int> HexDigitValue(char c) {
+  if (IsAsciiDigit(c)) return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return std::nullopt;
+}
+
 std::string_view TrimSpacesAndTabs(std::string_view text) {
   constexpr std::string_view kBlanks = " \t";
   size_t first = text.find_first_not_of(kBlanks);

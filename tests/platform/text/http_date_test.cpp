@@ -1,8 +1,8 @@
-#include "platform/http/http_date.h"
+#include "platform/text/http_date.h"
 
 #include <gtest/gtest.h>
 
-namespace platform::http {
+namespace platform {
 namespace {
 
 const TimePoint kExample = TimePoint::FromUnix(784111777);  // 1994-11-06 08:49:37 UTC
@@ -37,4 +37,4 @@ TEST(HttpDateTest, ReadsTheThreeFormsAndRejectsOthers) {
 }
 
 }  // namespace
-}  // namespace platform::http
+}  // namespace platform

@@ -6,7 +6,7 @@
 
 #include "platform/time_point.h"
 
-namespace platform::http {
+namespace platform {
 
 // The HTTP date of `t` in GMT, whole seconds: "Sun, 06 Nov 1994 08:49:37 GMT".
 std::string FormatHttpDate(TimePoint t);
@@ -16,4 +16,4 @@ std::string FormatHttpDate(TimePoint t);
 // asctime form ("Sun Nov  6 08:49:37 1994"). None for anything else.
 std::optional<TimePoint> ParseHttpDate(std::string_view text);
 
-}  // namespace platform::http
+}  // namespace platform

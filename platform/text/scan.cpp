@@ -1,0 +1,42 @@
+#include "platform/text/scan.h"
+
+#include "platform/text/ascii.h"
+
+namespace platform {
+
+bool TakePrefix(std::string_view& text, std::string_view prefix) {
+  if (!text.starts_with(prefix)) return false;
+  text.remove_prefix(prefix.size());
+  return true;
+}
+
+size_t CountLeadingDigits(std::string_view text) {
+  size_t digits = 0;
+  while (digits < text.size() && IsAsciiDigit(text[digits])) ++digits;
+  return digits;
+}
+
+std::optional<int> TakeDigits(std::string_view& text, size_t min_digits, size_t max_digits) {
+  const size_t digits = CountLeadingDigits(text.substr(0, max_digits));
+  if (digits < min_digits) return std::nullopt;
+  int value = 0;
+  for (const char c : text.substr(0, digits)) value = value * 10 + (c - '0');
+  text.remove_prefix(digits);
+  return value;
+}
+
+std::optional<int> TakeName(std::string_view& text, std::span<const std::string_view> names,
+                            LetterCase letter_case) {
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string_view front = text.substr(0, names[i].size());
+    const bool same = letter_case == LetterCase::kIgnored ? EqualsIgnoringCase(front, names[i])
+                                                          : front == names[i];
+    if (same) {
+      text.remove_prefix(names[i].size());
+      return static_cast<int>(i);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace platform

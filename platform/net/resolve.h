@@ -1,5 +1,8 @@
 #pragma once
 
+// Ours rather than Asio's resolver, which runs every lookup of a context in
+// turn on one private thread and cannot leave a slow lookup at a deadline.
+
 #include <boost/asio/awaitable.hpp>
 #include <chrono>
 #include <cstdint>

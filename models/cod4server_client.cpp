@@ -1,16 +1,13 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/io_context.hpp>
-#include <exception>
-#include <optional>
 #include <vector>
 
 #include "models/cod4server.h"
 #include "models/cod4server_async.h"
-#include "models/cod4server_udp_socket.h"
 #include "models/cod4server_whitespace.h"
+#include "platform/net/run_to_end.h"
+#include "platform/net/udp_socket.h"
 
 namespace models {
 namespace {
@@ -26,21 +23,6 @@ constexpr size_t kDatagramBuffer = 8192;
 // A status reply is a few kilobytes; whatever comes past this is dropped.
 constexpr size_t kReplyLimit = 64 * 1024;
 
-// Runs `query` to its end on an io_context of its own, on the calling thread.
-template <typename T>
-platform::Result<T> RunToEnd(asio::awaitable<platform::Result<T>> query) {
-  asio::io_context io(1);
-  std::optional<platform::Result<T>> outcome;
-  asio::co_spawn(io, std::move(query),
-                 [&outcome](std::exception_ptr exception, platform::Result<T> result) {
-                   // Only a failed allocation throws; it goes on to the caller.
-                   if (exception) std::rethrow_exception(exception);
-                   outcome = std::move(result);
-                 });
-  io.run();
-  return std::move(*outcome);
-}
-
 }  // namespace
 
 platform::Result<CoD4Server> NewCOD4ServerStatus(std::string server, std::string port,
@@ -53,11 +35,11 @@ platform::Result<CoD4Server> NewCOD4ServerStatus(std::string server, std::string
 }
 
 platform::Result<CoD4ServerStatus> CoD4Server::GetServerStatus() const {
-  return RunToEnd(AsyncGetServerStatus(*this));
+  return platform::RunToEnd(AsyncGetServerStatus(*this));
 }
 
 platform::Result<std::string> CoD4Server::receiveData() const {
-  return RunToEnd(AsyncReceiveData(*this));
+  return platform::RunToEnd(AsyncReceiveData(*this));
 }
 
 asio::awaitable<platform::Result<CoD4ServerStatus>> AsyncGetServerStatus(CoD4Server server) {
@@ -69,8 +51,8 @@ asio::awaitable<platform::Result<CoD4ServerStatus>> AsyncGetServerStatus(CoD4Ser
 asio::awaitable<platform::Result<std::string>> AsyncReceiveData(CoD4Server server) {
   using Clock = std::chrono::steady_clock;
   const std::string address = fmt::format("{}:{}", server.server, server.port);
-  platform::Result<UdpSocket> socket =
-      co_await UdpSocket::Dial(server.protocol, address, Clock::now() + server.timeout);
+  platform::Result<platform::UdpSocket> socket =
+      co_await platform::UdpSocket::Dial(server.protocol, address, Clock::now() + server.timeout);
   if (!socket) co_return platform::Fail(socket.error().Wrapped("could not connect to server"));
 
   socket->SetDeadline(Clock::now() + server.timeout);

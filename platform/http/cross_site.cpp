@@ -3,9 +3,9 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/host_port.h"
 #include "platform/http/error_text.h"
 #include "platform/http/headers.h"
+#include "platform/net/host_port.h"
 
 namespace platform::http {
 namespace {

@@ -23,7 +23,7 @@
 
 #include "platform/http/connection.h"
 #include "platform/http/handler_pool.h"
-#include "platform/http/listen_address.h"
+#include "platform/net/listen_address.h"
 
 namespace platform::http {
 namespace {

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/net/port.h"
 #include "tools/gameserver_standin/standin.h"
 
 namespace {
@@ -63,9 +64,9 @@ std::optional<std::string> ParseArguments(int argc, char** argv,
     if (option == "--host") {
       options.host = value;
     } else if (option == "--port") {
-      const auto port = ParseNumber(value, 0, 65535);
+      const auto port = platform::ParsePortNumber(value);
       if (!port) return bad_number(0, 65535);
-      options.port = static_cast<uint16_t>(*port);
+      options.port = *port;
     } else if (option == "--servers") {
       const auto servers = ParseNumber(value, 1, 65535);
       if (!servers) return bad_number(1, 65535);

@@ -1,8 +1,6 @@
 #include "tools/gameserver_standin/standin.h"
 
-#include <arpa/inet.h>
 #include <fmt/format.h>
-#include <netinet/in.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -14,6 +12,9 @@
 #include <random>
 #include <system_error>
 
+#include "platform/net/host_port.h"
+#include "platform/net/socket_address.h"
+
 namespace gameserver_standin {
 namespace {
 
@@ -24,52 +25,6 @@ constexpr size_t kFloodDatagram = 4000;
 
 platform::Error SystemError(std::string_view what) {
   return platform::Error::Other(fmt::format("{}: {}", what, std::system_category().message(errno)));
-}
-
-// The socket address of a numeric `host` and `port`.
-platform::Result<std::pair<sockaddr_storage, socklen_t>> NumericAddress(const std::string& host,
-                                                                        uint16_t port) {
-  sockaddr_storage storage{};
-  if (auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
-      inet_pton(AF_INET, host.c_str(), &v4->sin_addr) == 1) {
-    v4->sin_family = AF_INET;
-    v4->sin_port = htons(port);
-    return std::pair{storage, static_cast<socklen_t>(sizeof(sockaddr_in))};
-  }
-  if (auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
-      inet_pton(AF_INET6, host.c_str(), &v6->sin6_addr) == 1) {
-    v6->sin6_family = AF_INET6;
-    v6->sin6_port = htons(port);
-    return std::pair{storage, static_cast<socklen_t>(sizeof(sockaddr_in6))};
-  }
-  return platform::Fail(
-      platform::Error::Other(fmt::format("host \"{}\" is no numeric IP address", host)));
-}
-
-void SetPort(sockaddr_storage& address, uint16_t port) {
-  if (address.ss_family == AF_INET6) {
-    reinterpret_cast<sockaddr_in6&>(address).sin6_port = htons(port);
-  } else {
-    reinterpret_cast<sockaddr_in&>(address).sin_port = htons(port);
-  }
-}
-
-uint16_t PortOf(const sockaddr_storage& address) {
-  return ntohs(address.ss_family == AF_INET6
-                   ? reinterpret_cast<const sockaddr_in6&>(address).sin6_port
-                   : reinterpret_cast<const sockaddr_in&>(address).sin_port);
-}
-
-std::string PeerText(const sockaddr_storage& peer) {
-  std::array<char, INET6_ADDRSTRLEN> text{};
-  if (peer.ss_family == AF_INET6) {
-    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(peer).sin6_addr, text.data(),
-              text.size());
-    return fmt::format("[{}]:{}", text.data(), PortOf(peer));
-  }
-  inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(peer).sin_addr, text.data(),
-            text.size());
-  return fmt::format("{}:{}", text.data(), PortOf(peer));
 }
 
 // Filler lines that no parser reads as a player, `length` bytes in all.
@@ -88,22 +43,22 @@ constexpr std::chrono::seconds kMatchStagger{7};
 constexpr int kPortRunAttempts = 20;
 
 // Sockets bound to `count` consecutive ports from `port` of `address`.
-platform::Result<std::vector<int>> BindRun(sockaddr_storage address, socklen_t length,
-                                           const std::string& host, int port, int count) {
+platform::Result<std::vector<int>> BindRun(platform::SocketAddress address, const std::string& host,
+                                           int port, int count) {
   std::vector<int> fds;
   const auto close_all = [&fds] {
     for (const int fd : fds) close(fd);
   };
   for (int i = 0; i < count; ++i) {
-    SetPort(address, static_cast<uint16_t>(port + i));
-    const int fd = socket(address.ss_family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    platform::SetPort(address.address(), static_cast<uint16_t>(port + i));
+    const int fd = socket(address.storage.ss_family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
       const platform::Error error = SystemError("socket");
       close_all();
       return platform::Fail(error);
     }
     fds.push_back(fd);
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+    if (bind(fd, &address.address(), address.length) != 0) {
       const platform::Error error = SystemError(fmt::format("bind {} port {}", host, port + i));
       close_all();
       return platform::Fail(error);
@@ -117,11 +72,11 @@ platform::Result<std::vector<int>> BindRun(sockaddr_storage address, socklen_t l
 // which the system hands out ports to clients (32768 and up, usually), so
 // that the clients' own sockets do not take ports in the middle of the run.
 platform::Result<std::vector<int>> BindServers(const std::string& host, uint16_t port, int count) {
-  auto [address, length] = TRY(NumericAddress(host, port));
+  const platform::SocketAddress address = TRY(platform::NumericSocketAddress(host, port));
   if (port + count - 1 > 65535) {
     return platform::Fail(platform::Error::Other("the ports run past 65535"));
   }
-  if (port != 0 || count == 1) return BindRun(address, length, host, port, count);
+  if (port != 0 || count == 1) return BindRun(address, host, port, count);
   constexpr int kLowest = 1024, kClientPorts = 32768;
   if (kLowest + count > kClientPorts) {
     return platform::Fail(platform::Error::Other(
@@ -131,7 +86,7 @@ platform::Result<std::vector<int>> BindServers(const std::string& host, uint16_t
   std::minstd_rand random(static_cast<unsigned>(Clock::now().time_since_epoch().count()));
   std::uniform_int_distribution<int> first_port(kLowest, kClientPorts - count);
   for (int attempt = 0; attempt < kPortRunAttempts; ++attempt) {
-    if (auto run = BindRun(address, length, host, first_port(random), count)) return run;
+    if (auto run = BindRun(address, host, first_port(random), count)) return run;
   }
   return platform::Fail(platform::Error::Other(fmt::format("no run of {} free ports", count)));
 }
@@ -144,9 +99,8 @@ platform::Result<std::unique_ptr<StandIn>> StandIn::Start(StandInOptions options
         "there must be at least one server, and at most that many silent ones"));
   }
   std::vector<int> fds = TRY(BindServers(options.host, options.port, options.servers));
-  sockaddr_storage first{};
-  socklen_t first_length = sizeof first;
-  getsockname(fds[0], reinterpret_cast<sockaddr*>(&first), &first_length);
+  platform::SocketAddress first;
+  getsockname(fds[0], &first.address(), &first.length);
 
   const int epoll_fd = epoll_create1(EPOLL_CLOEXEC);
   const int wake_fd = eventfd(0, EFD_CLOEXEC);
@@ -174,8 +128,8 @@ platform::Result<std::unique_ptr<StandIn>> StandIn::Start(StandInOptions options
                        .match = Match(match),
                        .silent = static_cast<int>(i) >= options.servers - options.silent});
   }
-  std::unique_ptr<StandIn> stand_in(
-      new StandIn(std::move(options), std::move(servers), epoll_fd, wake_fd, PortOf(first)));
+  std::unique_ptr<StandIn> stand_in(new StandIn(std::move(options), std::move(servers), epoll_fd,
+                                                wake_fd, platform::PortOf(first.address())));
   stand_in->thread_ = std::thread([raw = stand_in.get()] { raw->Serve(); });
   return stand_in;
 }
@@ -200,9 +154,7 @@ StandIn::~StandIn() {
 }
 
 std::string StandIn::address(int server) const {
-  const int port = port_ + server;
-  return host_.find(':') == std::string::npos ? fmt::format("{}:{}", host_, port)
-                                              : fmt::format("[{}]:{}", host_, port);
+  return platform::JoinHostPort(host_, static_cast<uint16_t>(port_ + server));
 }
 
 std::string StandIn::ReplyAt(Clock::time_point now) const {
@@ -272,11 +224,9 @@ void StandIn::AnswerAll(size_t index) {
   const Server& server = servers_[index];
   std::array<char, 2048> request{};
   for (;;) {
-    sockaddr_storage peer{};
-    socklen_t peer_length = sizeof peer;
-    const ssize_t received =
-        recvfrom(server.socket_fd, request.data(), request.size(), MSG_DONTWAIT,
-                 reinterpret_cast<sockaddr*>(&peer), &peer_length);
+    platform::SocketAddress peer;
+    const ssize_t received = recvfrom(server.socket_fd, request.data(), request.size(),
+                                      MSG_DONTWAIT, &peer.address(), &peer.length);
     if (received < 0) {
       if (errno == EAGAIN || errno == EWOULDBLOCK) return;
       continue;  // a stray error from an earlier peer; keep serving
@@ -288,10 +238,11 @@ void StandIn::AnswerAll(size_t index) {
     std::string map;
     for (const std::string& answer : Answer(server, map)) {
       // A lost answer is what UDP allows; the requester times out.
-      sendto(server.socket_fd, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&peer),
-             peer_length);
+      sendto(server.socket_fd, answer.data(), answer.size(), 0, &peer.address(), peer.length);
     }
-    if (on_request_) on_request_(PeerText(peer), static_cast<uint16_t>(port_ + index), map);
+    if (on_request_)
+      on_request_(platform::SocketAddressText(peer.address()), static_cast<uint16_t>(port_ + index),
+                  map);
   }
 }
 

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <expected>
+#include <string>
 #include <string_view>
+
+#include "platform/error.h"
 
 namespace platform {
 
@@ -32,5 +36,14 @@ std::expected<HostPort, HostPortError> SplitHostPort(std::string_view address);
 // address", "too many colons in address", "missing ']' in address",
 // "unexpected '[' in address", "unexpected ']' in address".
 std::string_view HostPortErrorText(HostPortError error);
+
+// SplitHostPort with its failure as an error "address <address>: <problem>",
+// the problem in the words of HostPortErrorText ("address ::1:28960: too many
+// colons in address").
+Result<HostPort> SplitAddress(std::string_view address);
+
+// "host:port", or "[host]:port" when the host holds a colon (an IPv6
+// literal); the reverse of SplitHostPort.
+std::string JoinHostPort(std::string_view host, uint16_t port);
 
 }  // namespace platform

@@ -15,7 +15,7 @@ using gameserver_standin::StandIn;
 
 // A host or port cut at a NUL byte would reach the stand-in listening at the
 // text before it; the query must fail without sending anything.
-TEST(ResolveDatagramTest, RefusesAHostOrPortThatHoldsANulByte) {
+TEST(ResolveTest, RefusesAHostOrPortThatHoldsANulByte) {
   auto stand_in = StandIn::Start({.host = "127.0.0.1", .behaviour = Behaviour::kMatch});
   ASSERT_TRUE(stand_in.has_value()) << stand_in.error().message();
   const std::string port = std::to_string((*stand_in)->port());

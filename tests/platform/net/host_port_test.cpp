@@ -1,4 +1,4 @@
-#include "platform/host_port.h"
+#include "platform/net/host_port.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +52,26 @@ TEST(HostPortTest, NamesTheFirstProblemOfAMalformedAddress) {
     ASSERT_FALSE(parts.has_value()) << c.address;
     EXPECT_EQ(parts.error(), c.error) << c.address;
     EXPECT_EQ(HostPortErrorText(parts.error()), c.text) << c.address;
+  }
+}
+
+TEST(HostPortTest, JoinsWhatSplitsBack) {
+  const struct {
+    std::string_view host;
+    uint16_t port;
+    std::string_view joined;
+  } cases[] = {
+      {"127.0.0.1", 28960, "127.0.0.1:28960"},
+      {"localhost", 0, "localhost:0"},
+      {"::1", 443, "[::1]:443"},
+      {"fe80::1%eth0", 9, "[fe80::1%eth0]:9"},
+  };
+  for (const auto& c : cases) {
+    const std::string joined = JoinHostPort(c.host, c.port);
+    EXPECT_EQ(joined, c.joined);
+    const auto parts = SplitHostPort(joined);
+    ASSERT_TRUE(parts.has_value()) << joined;
+    EXPECT_EQ(parts->host, c.host);
   }
 }
 

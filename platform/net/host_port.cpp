@@ -1,4 +1,8 @@
-#include "platform/host_port.h"
+#include "platform/net/host_port.h"
+
+#include <fmt/format.h>
+
+#include "platform/net/address_error.h"
 
 namespace platform {
 
@@ -51,6 +55,17 @@ std::string_view HostPortErrorText(HostPortError error) {
       return "unexpected ']' in address";
   }
   return "malformed address";
+}
+
+Result<HostPort> SplitAddress(std::string_view address) {
+  const auto parts = SplitHostPort(address);
+  if (!parts) return Fail(AddressError("address", address, HostPortErrorText(parts.error())));
+  return *parts;
+}
+
+std::string JoinHostPort(std::string_view host, uint16_t port) {
+  return host.find(':') == std::string_view::npos ? fmt::format("{}:{}", host, port)
+                                                  : fmt::format("[{}]:{}", host, port);
 }
 
 }  // namespace platform

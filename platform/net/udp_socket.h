@@ -11,7 +11,7 @@
 
 #include "platform/error.h"
 
-namespace models {
+namespace platform {
 
 // A connected datagram socket whose every operation waits no later than one
 // deadline. Closed when the value goes away.
@@ -24,12 +24,14 @@ class UdpSocket {
   using Deadline = std::chrono::steady_clock::time_point;
 
   // Resolves "host:port" for `network` ("udp", "udp4" or "udp6") and connects
-  // to the first address that accepts, all before `deadline`. Connecting sends
-  // nothing. Fails on a malformed address, an unknown network, a failed or late
-  // resolution, or when no address can be connected, with the cause's text.
-  static boost::asio::awaitable<platform::Result<UdpSocket>> Dial(std::string_view network,
-                                                                  std::string_view address,
-                                                                  Deadline deadline);
+  // to the first address that accepts, all before `deadline`. The address is
+  // split by SplitAddress, its port read by ParsePort and its host resolved by
+  // Resolve. Connecting sends nothing. Fails with "unknown network <network>",
+  // with the error of SplitAddress, ParsePort or Resolve, or, when no address
+  // can be connected, with "dial <network> <address>: <the last cause>".
+  static boost::asio::awaitable<Result<UdpSocket>> Dial(std::string_view network,
+                                                        std::string_view address,
+                                                        Deadline deadline);
 
   UdpSocket(UdpSocket&& other) noexcept = default;
   UdpSocket& operator=(UdpSocket&&) = delete;
@@ -42,14 +44,14 @@ class UdpSocket {
 
   // Sends `datagram` whole. Fails with "i/o timeout" at the deadline or with
   // the socket's error text.
-  boost::asio::awaitable<platform::Result<>> Send(std::string_view datagram);
+  boost::asio::awaitable<Result<>> Send(std::string_view datagram);
 
   // Receives one datagram into `buffer` and returns its length; the part of a
   // longer datagram that does not fit is lost. Once the deadline has passed,
   // only a datagram that is already there is taken, 64 at most; without one
   // it fails with "i/o timeout". Fails with the socket's error text (such as "Connection
   // refused" after the peer reported its port closed).
-  boost::asio::awaitable<platform::Result<size_t>> Receive(std::span<char> buffer);
+  boost::asio::awaitable<Result<size_t>> Receive(std::span<char> buffer);
 
  private:
   // The socket and the timer that cancels its operations at the deadline; the
@@ -66,12 +68,12 @@ class UdpSocket {
   explicit UdpSocket(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
   // A datagram that has already arrived, without waiting.
-  platform::Result<size_t> ReceiveQueued(std::span<char> buffer);
+  Result<size_t> ReceiveQueued(std::span<char> buffer);
 
   // The result of an operation that ended with `error`.
-  platform::Result<> Outcome(const boost::system::error_code& error) const;
+  Result<> Outcome(const boost::system::error_code& error) const;
 
   std::shared_ptr<State> state_;
 };
 
-}  // namespace models
+}  // namespace platform

@@ -1,6 +1,4 @@
-#include "models/cod4server_resolve.h"
-
-#include <fmt/format.h>
+#include "platform/net/resolve.h"
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/post.hpp>
@@ -14,12 +12,22 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/net/address_error.h"
+#include "platform/net/run_to_end.h"
 #include "platform/quote.h"
 
-namespace models {
+namespace platform {
 namespace {
 
 namespace asio = boost::asio;
+
+// What one lookup asks for.
+struct Query {
+  std::string host;
+  std::string port;  // in digits
+  int family;
+  int socket_type;
+};
 
 struct Lookup {
   int status = 0;
@@ -27,15 +35,14 @@ struct Lookup {
   AddressList addresses;
 };
 
-Lookup RunLookup(const std::string& host, const std::string& port, int family, int flags) {
+Lookup RunLookup(const Query& query, int flags) {
   addrinfo hints{};
-  hints.ai_family = family;
-  hints.ai_socktype = SOCK_DGRAM;
-  hints.ai_protocol = IPPROTO_UDP;
+  hints.ai_family = query.family;
+  hints.ai_socktype = query.socket_type;
   hints.ai_flags = flags;
   addrinfo* found = nullptr;
   Lookup lookup;
-  lookup.status = getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
+  lookup.status = getaddrinfo(query.host.c_str(), query.port.c_str(), &hints, &found);
   lookup.system_errno = errno;
   lookup.addresses.reset(found);
   return lookup;
@@ -63,9 +70,8 @@ void Finish(const std::shared_ptr<PendingLookup>& pending, Lookup lookup) {
   });
 }
 
-asio::awaitable<platform::Result<Lookup>> LookupWithin(
-    const std::string& host, const std::string& port, int family,
-    std::chrono::steady_clock::time_point deadline) {
+asio::awaitable<Result<Lookup>> LookupWithin(Query query,
+                                             std::chrono::steady_clock::time_point deadline) {
   const asio::any_io_executor executor = co_await asio::this_coro::executor;
   asio::steady_timer timer(executor, deadline);
   auto pending = std::make_shared<PendingLookup>();
@@ -75,12 +81,9 @@ asio::awaitable<platform::Result<Lookup>> LookupWithin(
     pending->timer = &timer;
   }
   try {
-    std::thread([pending, host, port, family] {
-      Finish(pending, RunLookup(host, port, family, 0));
-    }).detach();
+    std::thread([pending, query] { Finish(pending, RunLookup(query, 0)); }).detach();
   } catch (const std::system_error& error) {
-    co_return platform::Fail(
-        platform::Error::Other(fmt::format("lookup {}: {}", host, error.what())));
+    co_return Fail(AddressError("lookup", query.host, error.what()));
   }
   boost::system::error_code ignored;  // expiry and the thread's cancel both end the wait
   co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
@@ -88,55 +91,42 @@ asio::awaitable<platform::Result<Lookup>> LookupWithin(
   std::lock_guard lock(pending->mutex);
   pending->waiter.reset();
   pending->timer = nullptr;
-  if (!pending->lookup) {
-    co_return platform::Fail(platform::Error::Other(fmt::format("lookup {}: i/o timeout", host)));
-  }
+  if (!pending->lookup) co_return Fail(AddressError("lookup", query.host, "i/o timeout"));
   co_return std::move(*pending->lookup);
-}
-
-// Whether `port` is a number past the largest port; texts that are no number
-// are service names.
-bool IsNumberOutOfPortRange(const std::string& port) {
-  if (port.empty() || port.find_first_not_of("0123456789") != std::string::npos) return false;
-  int value = 0;
-  for (const char digit : port) {
-    value = value * 10 + (digit - '0');
-    if (value > 65535) return true;
-  }
-  return false;
 }
 
 }  // namespace
 
-asio::awaitable<platform::Result<AddressList>> ResolveDatagram(
-    std::string host, std::string port, int family,
-    std::chrono::steady_clock::time_point deadline) {
+asio::awaitable<Result<AddressList>> Resolve(std::string host, uint16_t port, int family,
+                                             int socket_type,
+                                             std::chrono::steady_clock::time_point deadline) {
   // The resolver reads C strings: past a NUL byte it would see another text.
-  if (IsNumberOutOfPortRange(port) || port.find('\0') != std::string::npos) {
-    co_return platform::Fail(
-        platform::Error::Other(fmt::format("invalid port {}", platform::Quote(port))));
-  }
   if (host.find('\0') != std::string::npos) {
-    co_return platform::Fail(
-        platform::Error::Other(fmt::format("lookup {}: invalid host", platform::Quote(host))));
+    co_return Fail(AddressError("lookup", Quote(host), "invalid host"));
   }
+  Query query{.host = std::move(host),
+              .port = std::to_string(port),
+              .family = family,
+              .socket_type = socket_type};
   // A numeric address needs no resolver, so it is read at once.
-  Lookup lookup = RunLookup(host, port, family, AI_NUMERICHOST);
+  Lookup lookup = RunLookup(query, AI_NUMERICHOST);
   if (lookup.status == EAI_NONAME) {
-    platform::Result<Lookup> resolved = co_await LookupWithin(host, port, family, deadline);
-    if (!resolved) co_return platform::Fail(std::move(resolved).error());
+    Result<Lookup> resolved = co_await LookupWithin(query, deadline);
+    if (!resolved) co_return Fail(std::move(resolved).error());
     lookup = std::move(*resolved);
-  }
-  if (lookup.status == EAI_SERVICE) {
-    co_return platform::Fail(platform::Error::Other(fmt::format("unknown port \"{}\"", port)));
   }
   if (lookup.status != 0) {
     const std::string cause = lookup.status == EAI_SYSTEM
                                   ? std::system_category().message(lookup.system_errno)
                                   : gai_strerror(lookup.status);
-    co_return platform::Fail(platform::Error::Other(fmt::format("lookup {}: {}", host, cause)));
+    co_return Fail(AddressError("lookup", query.host, cause));
   }
   co_return std::move(lookup.addresses);
 }
 
-}  // namespace models
+Result<AddressList> ResolveNow(std::string host, uint16_t port, int family, int socket_type) {
+  return RunToEnd(Resolve(std::move(host), port, family, socket_type,
+                          std::chrono::steady_clock::time_point::max()));
+}
+
+}  // namespace platform

@@ -1,4 +1,4 @@
-#include "models/cod4server_udp_socket.h"
+#include "platform/net/udp_socket.h"
 
 #include <fmt/format.h>
 #include <netdb.h>
@@ -13,29 +13,29 @@
 #include <string>
 #include <system_error>
 
-#include "models/cod4server_address.h"
-#include "models/cod4server_resolve.h"
+#include "platform/net/address_error.h"
+#include "platform/net/host_port.h"
+#include "platform/net/port.h"
+#include "platform/net/resolve.h"
 
-namespace models {
+namespace platform {
 namespace {
 
 namespace asio = boost::asio;
 using asio::ip::udp;
 
-platform::Error SystemError(int errnum) {
-  return platform::Error::Other(std::system_category().message(errnum));
-}
+Error SystemError(int errnum) { return Error::Other(std::system_category().message(errnum)); }
 
-platform::Error Timeout() { return platform::Error::Other("i/o timeout"); }
+Error Timeout() { return Error::Other("i/o timeout"); }
 
 // How many datagrams that are already there are read past the deadline.
 constexpr int kLateReads = 64;
 
-platform::Result<int> FamilyOf(std::string_view network) {
+Result<int> FamilyOf(std::string_view network) {
   if (network == "udp") return AF_UNSPEC;
   if (network == "udp4") return AF_INET;
   if (network == "udp6") return AF_INET6;
-  return platform::Fail(platform::Error::Other(fmt::format("unknown network {}", network)));
+  return Fail(Error::Other(fmt::format("unknown network {}", network)));
 }
 
 // A socket for `candidate` connected to it, or the errno of the failure.
@@ -53,16 +53,17 @@ std::expected<int, int> Connect(const addrinfo& candidate) {
 
 }  // namespace
 
-asio::awaitable<platform::Result<UdpSocket>> UdpSocket::Dial(std::string_view network,
-                                                             std::string_view address,
-                                                             Deadline deadline) {
-  const platform::Result<int> family = FamilyOf(network);
-  if (!family) co_return platform::Fail(family.error());
-  const platform::Result<platform::HostPort> host_port = SplitServerAddress(address);
-  if (!host_port) co_return platform::Fail(host_port.error());
-  const platform::Result<AddressList> candidates = co_await ResolveDatagram(
-      std::string(host_port->host), std::string(host_port->port), *family, deadline);
-  if (!candidates) co_return platform::Fail(candidates.error());
+asio::awaitable<Result<UdpSocket>> UdpSocket::Dial(std::string_view network,
+                                                   std::string_view address, Deadline deadline) {
+  const Result<int> family = FamilyOf(network);
+  if (!family) co_return Fail(family.error());
+  const Result<HostPort> host_port = SplitAddress(address);
+  if (!host_port) co_return Fail(host_port.error());
+  const Result<uint16_t> port = ParsePort(host_port->port, SOCK_DGRAM);
+  if (!port) co_return Fail(port.error());
+  const Result<AddressList> candidates =
+      co_await Resolve(std::string(host_port->host), *port, *family, SOCK_DGRAM, deadline);
+  if (!candidates) co_return Fail(candidates.error());
 
   auto state = std::make_shared<State>(co_await asio::this_coro::executor);
   int last_errno = 0;
@@ -78,8 +79,8 @@ asio::awaitable<platform::Result<UdpSocket>> UdpSocket::Dial(std::string_view ne
     close(*fd);
     last_errno = error.value();
   }
-  co_return platform::Fail(platform::Error::Other(
-      fmt::format("dial {} {}: {}", network, address, SystemError(last_errno).message())));
+  co_return Fail(
+      AddressError(fmt::format("dial {}", network), address, SystemError(last_errno).message()));
 }
 
 UdpSocket::~UdpSocket() {
@@ -99,35 +100,35 @@ void UdpSocket::SetDeadline(Deadline deadline) {
   });
 }
 
-platform::Result<> UdpSocket::Outcome(const boost::system::error_code& error) const {
+Result<> UdpSocket::Outcome(const boost::system::error_code& error) const {
   // A cancel comes only from the deadline; an operation that completed just as
   // the deadline passed counts as in time.
-  if (error == asio::error::operation_aborted) return platform::Fail(Timeout());
-  if (error) return platform::Fail(platform::Error::Other(error.message()));
+  if (error == asio::error::operation_aborted) return Fail(Timeout());
+  if (error) return Fail(Error::Other(error.message()));
   return {};
 }
 
-asio::awaitable<platform::Result<>> UdpSocket::Send(std::string_view datagram) {
-  if (std::chrono::steady_clock::now() >= state_->deadline) co_return platform::Fail(Timeout());
+asio::awaitable<Result<>> UdpSocket::Send(std::string_view datagram) {
+  if (std::chrono::steady_clock::now() >= state_->deadline) co_return Fail(Timeout());
   boost::system::error_code error;
   co_await state_->socket.async_send(asio::buffer(datagram.data(), datagram.size()),
                                      asio::redirect_error(asio::use_awaitable, error));
   co_return Outcome(error);
 }
 
-platform::Result<size_t> UdpSocket::ReceiveQueued(std::span<char> buffer) {
+Result<size_t> UdpSocket::ReceiveQueued(std::span<char> buffer) {
   // A peer that keeps sending would otherwise keep the reading going.
-  if (++state_->late_reads > kLateReads) return platform::Fail(Timeout());
+  if (++state_->late_reads > kLateReads) return Fail(Timeout());
   boost::system::error_code error;
   state_->socket.non_blocking(true, error);
   const size_t received =
       state_->socket.receive(asio::buffer(buffer.data(), buffer.size()), 0, error);
-  if (error == asio::error::would_block) return platform::Fail(Timeout());
-  if (error) return platform::Fail(platform::Error::Other(error.message()));
+  if (error == asio::error::would_block) return Fail(Timeout());
+  if (error) return Fail(Error::Other(error.message()));
   return received;
 }
 
-asio::awaitable<platform::Result<size_t>> UdpSocket::Receive(std::span<char> buffer) {
+asio::awaitable<Result<size_t>> UdpSocket::Receive(std::span<char> buffer) {
   // Past the deadline only what has already arrived is read: the thread may
   // come late to a reply that came in time. The timer's cancel finds nothing
   // to cancel when it runs between two reads, hence the look at the clock.
@@ -136,8 +137,8 @@ asio::awaitable<platform::Result<size_t>> UdpSocket::Receive(std::span<char> buf
   const size_t received = co_await state_->socket.async_receive(
       asio::buffer(buffer.data(), buffer.size()), asio::redirect_error(asio::use_awaitable, error));
   if (error == asio::error::operation_aborted) co_return ReceiveQueued(buffer);
-  if (auto outcome = Outcome(error); !outcome) co_return platform::Fail(outcome.error());
+  if (auto outcome = Outcome(error); !outcome) co_return Fail(outcome.error());
   co_return received;
 }
 
-}  // namespace models
+}  // namespace platform

@@ -1,8 +1,8 @@
-#include "platform/http/listen_address.h"
+#include "platform/net/listen_address.h"
 
 #include <gtest/gtest.h>
 
-namespace platform::http {
+namespace platform {
 namespace {
 
 TEST(ListenAddressTest, AcceptsTheFormsOfATcpListener) {
@@ -64,4 +64,4 @@ TEST(ListenAddressTest, MalformedAddressesNameTheAddressAndTheFault) {
 }
 
 }  // namespace
-}  // namespace platform::http
+}  // namespace platform

@@ -1,0 +1,46 @@
+#include "platform/net/port.h"
+
+#include <fmt/format.h>
+#include <netdb.h>
+
+#include <string>
+
+#include "platform/net/socket_address.h"
+#include "platform/quote.h"
+#include "platform/text/ascii.h"
+
+namespace platform {
+
+std::optional<uint16_t> ParsePortNumber(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  unsigned value = 0;
+  for (const char c : text) {
+    if (!IsAsciiDigit(c)) return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+    if (value > 65535) return std::nullopt;
+  }
+  return static_cast<uint16_t>(value);
+}
+
+Result<uint16_t> ParsePort(std::string_view text, int socket_type) {
+  if (text.empty()) return 0;
+  if (text.find('\0') != std::string_view::npos) {
+    return Fail(Error::Other(fmt::format("invalid port {}", Quote(text))));
+  }
+  if (IsAsciiDigit(text.front()) || text.front() == '+' || text.front() == '-') {
+    const std::optional<uint16_t> port = ParsePortNumber(text);
+    if (!port) return Fail(Error::Other(fmt::format("invalid port \"{}\"", text)));
+    return *port;
+  }
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = socket_type;
+  hints.ai_flags = AI_PASSIVE;
+  addrinfo* found = nullptr;
+  const int status = getaddrinfo(nullptr, std::string(text).c_str(), &hints, &found);
+  const AddressList service(found);
+  if (status != 0) return Fail(Error::Other(fmt::format("unknown port \"{}\"", text)));
+  return PortOf(*service->ai_addr);
+}
+
+}  // namespace platform

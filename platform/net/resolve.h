@@ -1,0 +1,34 @@
+#pragma once
+
+// Ours rather than Asio's resolver, which runs every lookup of a context in
+// turn on one private thread and cannot leave a slow lookup at a deadline.
+
+#include <boost/asio/awaitable.hpp>
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "platform/error.h"
+#include "platform/net/socket_address.h"
+
+namespace platform {
+
+// The addresses of `host` at `port` for sockets of type `socket_type`
+// (SOCK_STREAM or SOCK_DGRAM) and of address family `family` (AF_UNSPEC for
+// any). A host that holds a NUL byte fails with "lookup <quoted host>: invalid
+// host". A numeric host is read at once. Any other host is resolved on a
+// thread of its own while the coroutine waits, no later than `deadline`: then
+// the error is "lookup <host>: i/o timeout" and the lookup finishes
+// unobserved. Other failures are "lookup <host>: <the resolver's own text>".
+//
+// Runs on the calling coroutine's executor, which must not run two of its
+// handlers at once (a strand, or an io_context run by one thread).
+boost::asio::awaitable<Result<AddressList>> Resolve(std::string host, uint16_t port, int family,
+                                                    int socket_type,
+                                                    std::chrono::steady_clock::time_point deadline);
+
+// Resolve without a deadline, blocking the calling thread until the lookup
+// ends.
+Result<AddressList> ResolveNow(std::string host, uint16_t port, int family, int socket_type);
+
+}  // namespace platform

@@ -10,8 +10,6 @@
 
 namespace platform::http {
 
-// The largest request body the server reads; a larger one is skipped.
-inline constexpr size_t kMaxRequestBodyBytes = 10 * 1024 * 1024;
 // The largest request header block, request line included.
 inline constexpr size_t kMaxRequestHeaderBytes = 64 * 1024;
 

@@ -5,7 +5,7 @@
 
 #include "platform/host_port.h"
 #include "platform/http/error_text.h"
-#include "platform/http/headers.h"
+#include "platform/text/ascii.h"
 
 namespace platform::http {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/http/headers.h"
+#include "platform/text/ascii.h"
 
 namespace platform::http {
 namespace {

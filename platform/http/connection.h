@@ -2,30 +2,35 @@
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <functional>
 
 #include "platform/http/body_memory.h"
 #include "platform/http/handler_pool.h"
-#include "platform/http/limits.h"
 #include "platform/http/response.h"
+#include "platform/http/router.h"
+#include "platform/http/server.h"
 
 namespace platform::http {
 
 // The largest request header block, request line included.
 inline constexpr size_t kMaxRequestHeaderBytes = 64 * 1024;
 
-// How a connection runs its requests' handlers: `handler` serves every
-// request, on the connection's own thread unless `blocking` says it may block,
-// then on `pool` (so the I/O thread is free while it waits). An empty
-// `blocking` means no handler blocks.
+// Finds, once for each request and before anything runs, the route that
+// serves it; it may set fields of the request that the handler reads (the
+// route's parameters). The route's handler must outlive the connection.
+using RouteLookup = std::function<Route(Request&)>;
+
+// How a connection runs its requests' handlers: `lookup` gives each request
+// its route, whose handler runs on the connection's own thread unless the
+// route may block, then on `pool` (so the I/O thread is free while it waits).
 struct HandlerPlacement {
-  const Handler& handler;
-  const BlockingTest& blocking;
+  const RouteLookup& lookup;
   HandlerPool& pool;
 };
 
 // Serves HTTP/1.0 and 1.1 requests on `socket` until the client or the
-// server ends the connection: reads a request, runs its handler as `handlers`
-// says, sends the response and, on a keep-alive connection, goes on with the
+// server ends the connection: reads a request, runs its route's handler as
+// `handlers` says, sends the response and, on a keep-alive connection, goes on with the
 // next request.
 // A body over kMaxRequestBodyBytes, or one whose memory (its announced
 // length, else what it has taken so far) is not free in `bodies`, is not

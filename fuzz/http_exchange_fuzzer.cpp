@@ -17,8 +17,8 @@
 
 #include "fuzz/app_router.h"
 #include "fuzz/fuzz_check.h"
-#include "platform/http/body_memory.h"
-#include "platform/http/connection.h"
+#include "platform/http/internal/body_memory.h"
+#include "platform/http/internal/connection.h"
 #include "platform/http/server.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "fuzz/app_router.h"
 #include "fuzz/fuzz_check.h"
-#include "platform/http/request_target.h"
+#include "platform/http/internal/request_target.h"
 #include "platform/url_escape.h"
 
 namespace {

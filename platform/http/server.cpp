@@ -22,8 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/http/connection.h"
-#include "platform/http/handler_pool.h"
+#include "platform/http/internal/connection.h"
+#include "platform/http/internal/handler_pool.h"
 #include "platform/http/listen_address.h"
 
 namespace platform::http {

@@ -59,10 +59,12 @@ struct ServerLimits {
 // An HTTP/1.0 and 1.1 server over plain TCP. Each connection is a coroutine
 // on one I/O thread per core, so an idle connection costs memory but no
 // thread. Every stage of an exchange has a time-out, and past a cap of open
-// connections the server accepts no more until one ends (ServerLimits). Quick handlers run right on
-// the I/O thread; handlers that may block run on a pool of at most kMaxBlockingHandlers threads, so
-// a blocked handler holds up its own request only, and requests beyond that cap wait their turn.
-// See ServeConnection for how requests are read and LayOutResponse for the defaults every response
+// connections the server accepts no more until one ends (ServerLimits).
+// Quick handlers run right on the I/O thread; handlers that may block run on
+// a pool of at most kMaxBlockingHandlers threads, so a blocked handler holds
+// up its own request only, and requests beyond that cap wait their turn. See
+// ServeConnection (internal/connection.h) for how requests are read and
+// LayOutResponse (internal/wire_response.h) for the defaults every response
 // gets (status 200, a sniffed Content-Type, Date, Content-Length).
 class HttpServer {
  public:

@@ -1,4 +1,4 @@
-#include "platform/http/connection.h"
+#include "platform/http/internal/connection.h"
 
 #include <array>
 #include <boost/asio/async_result.hpp>
@@ -19,8 +19,8 @@
 #include <string_view>
 
 #include "platform/http/error_text.h"
-#include "platform/http/request_target.h"
-#include "platform/http/wire_response.h"
+#include "platform/http/internal/request_target.h"
+#include "platform/http/internal/wire_response.h"
 #include "platform/text/ascii.h"
 
 namespace platform::http {

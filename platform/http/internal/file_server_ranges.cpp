@@ -1,4 +1,4 @@
-#include "platform/http/file_server_ranges.h"
+#include "platform/http/internal/file_server_ranges.h"
 
 #include <limits>
 #include <optional>

@@ -4,8 +4,8 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <functional>
 
-#include "platform/http/body_memory.h"
-#include "platform/http/handler_pool.h"
+#include "platform/http/internal/body_memory.h"
+#include "platform/http/internal/handler_pool.h"
 #include "platform/http/response.h"
 #include "platform/http/router.h"
 #include "platform/http/server.h"

@@ -1,4 +1,4 @@
-#include "platform/http/wire_response.h"
+#include "platform/http/internal/wire_response.h"
 
 #include <fmt/format.h>
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// Ours rather than Beast's serializer: the response comes from our
+// ResponseWriter, and its defaults and framing rules apply in one pass.
+
 #include <string>
 #include <string_view>
 

@@ -30,19 +30,19 @@ struct HandlerPlacement {
 
 // Serves HTTP/1.0 and 1.1 requests on `socket` until the client or the
 // server ends the connection: reads a request, runs its route's handler as
-// `handlers` says, sends the response and, on a keep-alive connection, goes on with the
-// next request.
+// `handlers` says, sends the response and, on a keep-alive connection, goes
+// on with the next request.
 // A body over kMaxRequestBodyBytes, or one whose memory (its announced
 // length, else what it has taken so far) is not free in `bodies`, is not
 // kept: the handler sees an empty body with `body_too_large` set, and the
 // connection closes after the response. A header block over
 // kMaxRequestHeaderBytes is answered 431, any other malformed request 400
 // (a Transfer-Encoding whose last coding is not chunked among them), and the
-// connection closes. Empty lines before a request line are skipped. A client that overruns one of
-// the time-outs in `limits` (header, idle, body stall, send stall, polite close) loses the
-// connection without an answer. Never throws for anything a client does; a
-// vanished client just ends the coroutine. `limits` and `bodies` must
-// outlive the coroutine.
+// connection closes. Empty lines before a request line are skipped. A client
+// that overruns one of the time-outs in `limits` (header, idle, body stall,
+// send stall, polite close) loses the connection without an answer. Never
+// throws for anything a client does; a vanished client just ends the
+// coroutine. `limits` and `bodies` must outlive the coroutine.
 boost::asio::awaitable<void> ServeConnection(boost::asio::ip::tcp::socket socket,
                                              HandlerPlacement handlers, const ServerLimits& limits,
                                              BodyMemory& bodies);

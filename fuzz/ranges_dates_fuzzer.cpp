@@ -5,8 +5,8 @@
 #include <string>
 
 #include "fuzz/fuzz_check.h"
-#include "platform/http/internal/file_server_ranges.h"
 #include "platform/http/http_date.h"
+#include "platform/http/internal/file_server_ranges.h"
 
 namespace {
 

@@ -71,7 +71,6 @@ int main() {
   const char* listen_addr = std::getenv("LISTEN_ADDR");
   std::string address = listen_addr != nullptr ? listen_addr : "";
   log::Info("HTTP server started", {{"listenAddr", address}});
-  OrFatal(platform::http::ListenAndServe(
-      address, router, [router](const routes::Request& r) { return router.BlockingOf(r); }));
+  OrFatal(platform::http::ListenAndServe(address, router));
   return 0;
 }

@@ -17,9 +17,9 @@
 
 #include "fuzz/app_router.h"
 #include "fuzz/fuzz_check.h"
-#include "platform/http/body_memory.h"
-#include "platform/http/connection.h"
-#include "platform/http/limits.h"
+#include "platform/http/internal/body_memory.h"
+#include "platform/http/internal/connection.h"
+#include "platform/http/server.h"
 
 namespace {
 
@@ -36,11 +36,8 @@ struct Fixture {
   asio::io_context io;
   tcp::acceptor acceptor{io, tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0)};
   std::string files = fuzz::MakeStaticFiles();
-  platform::http::Handler handler = fuzz::AppLikeRouter(files);
-  platform::http::BlockingTest blocking =
-      [router = fuzz::AppLikeRouter(files)](const platform::http::Request& r) {
-        return router.BlockingOf(r);
-      };
+  platform::http::RouteLookup lookup = [router = fuzz::AppLikeRouter(files)](
+                                           platform::http::Request& r) { return router.Lookup(r); };
   platform::http::HandlerPool pool{2, 2};
   platform::http::ServerLimits limits;
   platform::http::BodyMemory bodies{limits.max_body_bytes_in_memory};
@@ -107,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   std::string answer;
-  platform::http::HandlerPlacement placement{fixture.handler, fixture.blocking, fixture.pool};
+  platform::http::HandlerPlacement placement{fixture.lookup, fixture.pool};
   // Runs until both sides are done, not until the context runs dry: a timer
   // the server leaves behind must not hold up the next input.
   int done = 0;

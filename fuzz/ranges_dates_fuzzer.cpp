@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fuzz/fuzz_check.h"
-#include "platform/http/file_server_ranges.h"
+#include "platform/http/internal/file_server_ranges.h"
 #include "platform/text/http_date.h"
 
 namespace {

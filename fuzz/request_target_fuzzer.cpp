@@ -5,7 +5,7 @@
 
 #include "fuzz/app_router.h"
 #include "fuzz/fuzz_check.h"
-#include "platform/http/request_target.h"
+#include "platform/http/internal/request_target.h"
 #include "platform/url_escape.h"
 
 namespace {
@@ -37,7 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   request.raw_path = parsed->raw_path;
   request.raw_query = parsed->raw_query;
   platform::http::ResponseWriter w;
-  (void)fixture.router.BlockingOf(request);
   fixture.router(w, request);
   int status = w.status();
   FUZZ_CHECK(status >= 200 && status <= 599);

@@ -1,6 +1,6 @@
 #include "platform/form.h"
 
-#include "platform/http/headers.h"
+#include "platform/text/ascii.h"
 #include "platform/url_escape.h"
 
 namespace platform {
@@ -8,17 +8,12 @@ namespace {
 
 constexpr std::string_view kFormUrlEncoded = "application/x-www-form-urlencoded";
 
-std::string_view TrimBlanks(std::string_view text) {
-  const size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 bool HasFormUrlEncodedBody(const http::Request& request) {
-  if (request.body_too_large || request.body.size() > kMaxFormBodyBytes) return false;
+  if (request.body_too_large || request.body.size() > http::kMaxRequestBodyBytes) return false;
   const std::string_view content_type = request.headers.Value("Content-Type");
-  const std::string_view media_type = TrimBlanks(content_type.substr(0, content_type.find(';')));
-  return http::EqualsIgnoringCase(media_type, kFormUrlEncoded);
+  const std::string_view media_type =
+      TrimSpacesAndTabs(content_type.substr(0, content_type.find(';')));
+  return EqualsIgnoringCase(media_type, kFormUrlEncoded);
 }
 
 // Adds the "key=value" pairs of `encoded`, separated by '&', to `form`.

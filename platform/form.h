@@ -23,9 +23,6 @@ class FormValues {
   std::map<std::string, std::string, std::less<>> values_;
 };
 
-// The largest form-encoded body that is read.
-inline constexpr size_t kMaxFormBodyBytes = 10 << 20;
-
 // Reads the form fields of `request`: the pairs of its URL query and, when its
 // Content-Type is application/x-www-form-urlencoded (in any case, parameters
 // such as "; charset=utf-8" allowed), the pairs of its body. For a field given
@@ -34,8 +31,8 @@ inline constexpr size_t kMaxFormBodyBytes = 10 << 20;
 //
 // Never fails: a pair with a bad escape or holding ';' is skipped and the rest
 // still counts. A body of any other type (multipart/form-data included), one
-// larger than kMaxFormBodyBytes, or one the server did not read because it was
-// too large contributes no fields.
+// larger than http::kMaxRequestBodyBytes, or one the server did not read
+// because it was too large contributes no fields.
 FormValues ParseForm(const http::Request& request);
 
 }  // namespace platform

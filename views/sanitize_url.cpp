@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/http/headers.h"
+#include "platform/text/ascii.h"
 
 namespace views {
 
@@ -16,7 +16,7 @@ std::string SanitizeUrl(std::string_view url) {
   static constexpr std::array<std::string_view, 6> kSafeSchemes = {"http", "https", "mailto",
                                                                    "tel",  "ftp",   "ftps"};
   const bool safe = std::ranges::any_of(kSafeSchemes, [scheme](std::string_view s) {
-    return platform::http::EqualsIgnoringCase(scheme, s);
+    return platform::EqualsIgnoringCase(scheme, s);
   });
   return safe ? std::string(url) : std::string(kUnsafeUrl);
 }

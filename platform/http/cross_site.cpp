@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "platform/http/error_text.h"
-#include "platform/http/headers.h"
 #include "platform/net/host_port.h"
+#include "platform/text/ascii.h"
 
 namespace platform::http {
 namespace {

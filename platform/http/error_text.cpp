@@ -2,67 +2,27 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <array>
+#include <boost/beast/http/status.hpp>
+
 namespace platform::http {
+namespace {
+
+namespace bhttp = boost::beast::http;
+
+// The statuses that have a reason phrase; any other goes by its code alone.
+constexpr std::array kNamedStatuses = {200, 201, 204, 206, 301, 302, 303, 304, 307,
+                                       308, 400, 401, 403, 404, 405, 408, 411, 412,
+                                       413, 414, 415, 416, 431, 500, 501, 503, 505};
+
+}  // namespace
 
 std::string_view ReasonPhrase(int status) {
-  switch (status) {
-    case 200:
-      return "OK";
-    case 201:
-      return "Created";
-    case 204:
-      return "No Content";
-    case 206:
-      return "Partial Content";
-    case 301:
-      return "Moved Permanently";
-    case 302:
-      return "Found";
-    case 303:
-      return "See Other";
-    case 304:
-      return "Not Modified";
-    case 307:
-      return "Temporary Redirect";
-    case 308:
-      return "Permanent Redirect";
-    case 400:
-      return "Bad Request";
-    case 401:
-      return "Unauthorized";
-    case 403:
-      return "Forbidden";
-    case 404:
-      return "Not Found";
-    case 405:
-      return "Method Not Allowed";
-    case 408:
-      return "Request Timeout";
-    case 411:
-      return "Length Required";
-    case 412:
-      return "Precondition Failed";
-    case 413:
-      return "Content Too Large";
-    case 414:
-      return "URI Too Long";
-    case 415:
-      return "Unsupported Media Type";
-    case 416:
-      return "Range Not Satisfiable";
-    case 431:
-      return "Request Header Fields Too Large";
-    case 500:
-      return "Internal Server Error";
-    case 501:
-      return "Not Implemented";
-    case 503:
-      return "Service Unavailable";
-    case 505:
-      return "HTTP Version Not Supported";
-    default:
-      return "";
-  }
+  if (std::ranges::find(kNamedStatuses, status) == kNamedStatuses.end()) return {};
+  // Beast knows 413 by its older name, "Payload Too Large".
+  if (status == 413) return "Content Too Large";
+  return bhttp::obsolete_reason(static_cast<bhttp::status>(status));
 }
 
 void WriteErrorText(ResponseWriter& w, int status) {

@@ -1,15 +1,19 @@
 #include "platform/http/file_server.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <expected>
+#include <filesystem>
 #include <system_error>
 #include <utility>
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/html_escape.h"
 #include "platform/http/error_text.h"
-#include "platform/http/file_server_content.h"
-#include "platform/http/file_server_listing.h"
+#include "platform/http/internal/file_server_content.h"
 #include "platform/url_escape.h"
 
 namespace platform::http {
@@ -70,6 +74,45 @@ std::string CleanPath(std::string_view path) {
 }
 
 std::string_view LastSegment(std::string_view path) { return path.substr(path.rfind('/') + 1); }
+
+// The names of the entries of `directory`, sorted by their bytes, with "/"
+// after the name of each directory (a link to one counts as one). Fails with
+// the file system's error when the directory cannot be read.
+Result<std::vector<std::string>> ReadDirectoryNames(const std::string& directory) {
+  namespace fs = std::filesystem;
+  auto failed = [&](const std::error_code& error) {
+    return Fail(Error::Other(fmt::format("read directory {}: {}", directory, error.message())));
+  };
+  std::error_code error;
+  fs::directory_iterator entries(directory, error);
+  if (error) return failed(error);
+  std::vector<std::string> names;
+  for (; entries != fs::directory_iterator(); entries.increment(error)) {
+    if (error) return failed(error);
+    std::string name = entries->path().filename().string();
+    std::error_code ignored;  // an entry that vanished or dangles lists as a file
+    if (entries->is_directory(ignored)) name += '/';
+    names.push_back(std::move(name));
+  }
+  if (error) return failed(error);
+  std::ranges::sort(names);
+  return names;
+}
+
+// The HTML page that lists `names`, one link a line, in the given order:
+// each href is the URL-escaped name (after "./" when it holds a colon, so it
+// is not read as a scheme) and each link text the HTML-escaped name.
+std::string DirectoryListingPage(const std::vector<std::string>& names) {
+  std::string page =
+      "<!doctype html>\n<meta name=\"viewport\" content=\"width=device-width\">\n<pre>\n";
+  for (const std::string& name : names) {
+    std::string href = EscapePath(name);
+    if (name.find(':') != std::string::npos) href.insert(0, "./");
+    page += fmt::format("<a href=\"{}\">{}</a>\n", EscapeHtml(href), EscapeHtml(name));
+  }
+  page += "</pre>\n";
+  return page;
+}
 
 // A 301 to `location`, relative to the request's URL, with the query kept.
 void Redirect(ResponseWriter& w, const Request& req, std::string location) {

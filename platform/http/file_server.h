@@ -16,7 +16,7 @@ namespace platform::http {
 //     are relative to the request's URL and keep its query.
 //   - A directory named with a final "/" is served as its "index.html" when
 //     it has one, else as a page listing its entries.
-//   - A regular file is served by ServeContent (file_server_content.h):
+//   - A regular file is served by ServeContent (internal/file_server_content.h):
 //     Last-Modified, Content-Type, conditional and range requests.
 //   - A missing file answers 404 "404 page not found", one that may not be
 //     read (or that is neither a regular file nor a directory) 403

@@ -1,13 +1,8 @@
 #include "platform/http/headers.h"
 
-#include <algorithm>
+#include "platform/text/ascii.h"
 
 namespace platform::http {
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
-  return std::ranges::equal(a, b, [&](char x, char y) { return lower(x) == lower(y); });
-}
 
 std::optional<std::string_view> Headers::Get(std::string_view name) const {
   for (const auto& [key, value] : fields_) {

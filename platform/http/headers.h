@@ -28,6 +28,4 @@ class Headers {
   std::vector<std::pair<std::string, std::string>> fields_;
 };
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b);
-
 }  // namespace platform::http

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <string_view>
@@ -7,6 +8,9 @@
 #include "platform/http/headers.h"
 
 namespace platform::http {
+
+// The largest request body the server reads; a larger one is skipped.
+inline constexpr size_t kMaxRequestBodyBytes = 10 * 1024 * 1024;
 
 // One HTTP request as the handlers see it.
 struct Request {
@@ -21,7 +25,7 @@ struct Request {
   int version = 11;       // 10 for HTTP/1.0, 11 for HTTP/1.1
   Headers headers;
   std::string body;
-  // True when the body was larger than the server reads, or found no room in
+  // True when the body was over kMaxRequestBodyBytes, or found no room in
   // the memory that all bodies share; `body` is empty then.
   bool body_too_large = false;
   // Route parameters set by the router, e.g. {"captureID", "7"}.

@@ -43,13 +43,4 @@ class ResponseWriter {
 // A request handler.
 using Handler = std::function<void(ResponseWriter&, Request&)>;
 
-// Whether a handler may hold its thread for long: wait on the network (a
-// probe of a game server) or on the disk (a committed write). The server runs
-// such handlers on a bounded pool of their own and every other one on the
-// connection's I/O thread.
-enum class Blocking { kNo, kYes };
-
-// Tells, before a request's handler runs, whether that handler may block.
-using BlockingTest = std::function<Blocking(const Request&)>;
-
 }  // namespace platform::http

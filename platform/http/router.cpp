@@ -72,11 +72,15 @@ Result<std::vector<PatternSegment>> ParsePattern(std::string_view pattern) {
 // The route tree: one node per position of the registered patterns.
 class Router::Table {
  public:
-  struct Route {
+  struct Entry {
     Handler handler;
     Blocking blocking;
     std::vector<std::string> parameter_names;  // in the order of the pattern
   };
+
+  Table() = default;
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
 
   Result<> Register(std::span<const std::string_view> methods, std::string_view pattern,
                     const Handler& handler, Blocking blocking) {
@@ -117,33 +121,39 @@ class Router::Table {
       }
     }
     for (std::string_view method : methods) {
-      routes.emplace(method, Route{handler, blocking, parameter_names});
+      routes.emplace(method, Entry{handler, blocking, parameter_names});
     }
     return {};
   }
 
-  // The route for `method` that matches `path`, with the texts of its
+  // The entry for `method` that matches `path`, with the texts of its
   // parameters in `values`; null when none matches.
-  const Route* Find(std::string_view method, std::string_view path,
+  const Entry* Find(std::string_view method, std::string_view path,
                     std::vector<std::string_view>& values) const {
     values.clear();
     if (!path.starts_with('/')) return nullptr;
     return FindFrom(root_, SplitSegments(path), method, values);
   }
 
+  // The answer to a method outside kMethods: 405, with the methods that have
+  // a route for the path in Allow.
+  const Handler& refuse_method() const { return refuse_method_; }
+  // The answer when no route matches: 404.
+  const Handler& not_found() const { return not_found_; }
+
  private:
   struct Node {
     std::map<std::string, std::unique_ptr<Node>, std::less<>> literals;
     std::unique_ptr<Node> parameter;
     // Routes whose pattern ends at this node, by method.
-    std::map<std::string, Route, std::less<>> routes;
+    std::map<std::string, Entry, std::less<>> routes;
     // Routes whose pattern ends in "/*" right after this node, by method.
-    std::map<std::string, Route, std::less<>> catch_all_routes;
+    std::map<std::string, Entry, std::less<>> catch_all_routes;
   };
 
   // Tries the literal child, then the parameter, then the catch-all, each
   // only when the one before found nothing further down.
-  static const Route* FindFrom(const Node& node, std::span<const std::string_view> segments,
+  static const Entry* FindFrom(const Node& node, std::span<const std::string_view> segments,
                                std::string_view method, std::vector<std::string_view>& values) {
     if (segments.empty()) {
       auto route = node.routes.find(method);
@@ -151,13 +161,13 @@ class Router::Table {
     }
     std::string_view segment = segments.front();
     if (auto literal = node.literals.find(segment); literal != node.literals.end()) {
-      if (const Route* route = FindFrom(*literal->second, segments.subspan(1), method, values)) {
+      if (const Entry* route = FindFrom(*literal->second, segments.subspan(1), method, values)) {
         return route;
       }
     }
     if (node.parameter && !segment.empty()) {
       values.push_back(segment);
-      if (const Route* route = FindFrom(*node.parameter, segments.subspan(1), method, values)) {
+      if (const Entry* route = FindFrom(*node.parameter, segments.subspan(1), method, values)) {
         return route;
       }
       values.pop_back();
@@ -166,7 +176,19 @@ class Router::Table {
     return route == node.catch_all_routes.end() ? nullptr : &route->second;
   }
 
+  void RefuseMethod(ResponseWriter& w, const Request& req) const {
+    std::vector<std::string_view> allowed;
+    std::vector<std::string_view> values;
+    for (std::string_view method : kMethods) {
+      if (Find(method, req.MatchPath(), values)) allowed.push_back(method);
+    }
+    w.headers().Set("Allow", fmt::format("{}", fmt::join(allowed, ", ")));
+    w.WriteHeader(405);
+  }
+
   Node root_;
+  const Handler refuse_method_ = [this](ResponseWriter& w, Request& req) { RefuseMethod(w, req); };
+  const Handler not_found_ = [](ResponseWriter& w, Request&) { WriteErrorText(w, 404); };
 };
 
 Router::Router() : table_(std::make_shared<Table>()) {}
@@ -180,34 +202,18 @@ Result<> Router::HandleAllMethods(std::string_view pattern, const Handler& handl
   return table_->Register(kMethods, pattern, handler, Blocking::kNo);
 }
 
-Blocking Router::BlockingOf(const Request& req) const {
+Route Router::Lookup(Request& req) const {
+  if (!IsKnownMethod(req.method)) return {table_->refuse_method(), Blocking::kNo};
   std::vector<std::string_view> values;
-  const Table::Route* route = table_->Find(req.method, req.MatchPath(), values);
-  return route == nullptr ? Blocking::kNo : route->blocking;
-}
-
-void Router::operator()(ResponseWriter& w, Request& req) const {
-  std::string_view path = req.MatchPath();
-  std::vector<std::string_view> values;
-  if (!IsKnownMethod(req.method)) {
-    std::vector<std::string_view> allowed;
-    for (std::string_view method : kMethods) {
-      if (table_->Find(method, path, values)) allowed.push_back(method);
-    }
-    w.headers().Set("Allow", fmt::format("{}", fmt::join(allowed, ", ")));
-    w.WriteHeader(405);
-    return;
-  }
-  const Table::Route* route = table_->Find(req.method, path, values);
-  if (!route) {
-    WriteErrorText(w, 404);
-    return;
-  }
+  const Table::Entry* route = table_->Find(req.method, req.MatchPath(), values);
+  if (!route) return {table_->not_found(), Blocking::kNo};
   req.params.clear();
   for (size_t i = 0; i < values.size(); ++i) {
     req.params[route->parameter_names[i]] = std::string(values[i]);
   }
-  route->handler(w, req);
+  return {route->handler, route->blocking};
 }
+
+void Router::operator()(ResponseWriter& w, Request& req) const { Lookup(req).handler(w, req); }
 
 }  // namespace platform::http

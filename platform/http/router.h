@@ -9,6 +9,18 @@
 
 namespace platform::http {
 
+// Whether a handler may hold its thread for long: wait on the network (a
+// probe of a game server) or on the disk (a committed write). The server runs
+// such handlers on a bounded pool of their own and every other one on the
+// connection's I/O thread.
+enum class Blocking { kNo, kYes };
+
+// What serves one request: its handler and whether that handler may block.
+struct Route {
+  const Handler& handler;
+  Blocking blocking;
+};
+
 // Dispatches requests by method and path to the registered handlers.
 //
 // A pattern is "/" followed by segments joined by "/":
@@ -46,20 +58,22 @@ class Router {
   // (not starting with "/", "*" before the end, a parameter with an empty or
   // repeated name, a brace inside a literal) and for a method and pattern
   // that a route already takes, parameter names aside.
-  // `blocking` says whether the handler may hold its thread for long; see
-  // BlockingOf.
+  // `blocking` says whether the handler may hold its thread for long.
   [[nodiscard]] Result<> Handle(std::string_view method, std::string_view pattern,
                                 const Handler& handler, Blocking blocking = Blocking::kNo);
   // Registers `handler` for `pattern` under each of the nine methods; fails
   // like Handle, and then registers none.
   [[nodiscard]] Result<> HandleAllMethods(std::string_view pattern, const Handler& handler);
 
-  // Serves one request as the class comment says.
-  void operator()(ResponseWriter& w, Request& req) const;
+  // The route that serves `req`, matched once, with req.params set to its
+  // parameters; for a request that no route serves (or one with an unknown
+  // method) the router's own answer, 404 or 405 as the class comment says,
+  // which does not block. The handler lives as long as the router or any of
+  // its copies.
+  Route Lookup(Request& req) const;
 
-  // What the route that would serve `req` was registered with; kNo when no
-  // route matches (the router answers such a request itself, at once).
-  Blocking BlockingOf(const Request& req) const;
+  // Serves one request: the handler of Lookup(req).
+  void operator()(ResponseWriter& w, Request& req) const;
 
  private:
   class Table;

@@ -1,6 +1,7 @@
 #include "platform/http/server.h"
 
 #include <fmt/format.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <boost/asio/co_spawn.hpp>
@@ -21,8 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/http/connection.h"
-#include "platform/http/handler_pool.h"
+#include "platform/http/internal/connection.h"
+#include "platform/http/internal/handler_pool.h"
 #include "platform/net/listen_address.h"
 
 namespace platform::http {
@@ -122,6 +123,15 @@ bool IsTransientAcceptError(const error_code& ec) {
 
 }  // namespace
 
+size_t ConnectionCapForFileLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+      limit.rlim_cur / 2 > kMaxConnections) {
+    return kMaxConnections;
+  }
+  return std::max<size_t>(static_cast<size_t>(limit.rlim_cur) / 2, 1);
+}
+
 // One event loop per I/O thread, each serving the connections handed to it,
 // so that the threads share no queue and wake no one but themselves. The
 // first loop also runs the accept loop.
@@ -169,10 +179,9 @@ class IoLoops {
 };
 
 struct HttpServer::Impl {
-  Impl(std::string_view address, Handler handler, BlockingTest blocking, ServerLimits limits)
+  Impl(std::string_view address, RouteLookup lookup, ServerLimits limits)
       : address(address),
-        handler(std::move(handler)),
-        blocking(std::move(blocking)),
+        lookup(std::move(lookup)),
         limits(limits),
         max_connections(
             std::max<size_t>(limits.max_connections.value_or(ConnectionCapForFileLimit()), 1)) {}
@@ -187,8 +196,7 @@ struct HttpServer::Impl {
   tcp::acceptor acceptor{loops.first()};
   std::string address;
   uint16_t port = 0;
-  Handler handler;
-  BlockingTest blocking;
+  RouteLookup lookup;
   const ServerLimits limits;
   const size_t max_connections;
   BodyMemory bodies{limits.max_body_bytes_in_memory};
@@ -220,7 +228,7 @@ asio::awaitable<void> HttpServer::Impl::AcceptLoop() {
       retry_delay = kFirstAcceptRetryDelay;
       ++open_connections;
       asio::co_spawn(
-          loop, ServeConnection(std::move(socket), {handler, blocking, pool}, limits, bodies),
+          loop, ServeConnection(std::move(socket), {lookup, pool}, limits, bodies),
           [this](std::exception_ptr) { asio::post(loops.first(), [this] { ConnectionEnded(); }); });
     } else if (ec == asio::error::operation_aborted) {
       co_return;
@@ -246,14 +254,31 @@ HttpServer::HttpServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 HttpServer::~HttpServer() = default;
 
-Result<std::unique_ptr<HttpServer>> HttpServer::Listen(std::string_view address, Handler handler,
-                                                       BlockingTest blocking, ServerLimits limits) {
-  auto impl =
-      std::make_unique<Impl>(address, std::move(handler), std::move(blocking), std::move(limits));
+Result<std::unique_ptr<HttpServer>> HttpServer::ListenWithLookup(std::string_view address,
+                                                                 RouteLookup lookup,
+                                                                 ServerLimits limits) {
+  auto impl = std::make_unique<Impl>(address, std::move(lookup), limits);
   TRY(OpenListener(impl->acceptor, address));
   error_code ec;
   impl->port = impl->acceptor.local_endpoint(ec).port();
   return std::unique_ptr<HttpServer>(new HttpServer(std::move(impl)));
+}
+
+Result<std::unique_ptr<HttpServer>> HttpServer::Listen(std::string_view address, Router router,
+                                                       ServerLimits limits) {
+  return ListenWithLookup(
+      address, [router = std::move(router)](Request& req) { return router.Lookup(req); }, limits);
+}
+
+Result<std::unique_ptr<HttpServer>> HttpServer::Listen(std::string_view address, Handler handler,
+                                                       ServerLimits limits) {
+  auto shared = std::make_shared<const Handler>(std::move(handler));
+  return ListenWithLookup(
+      address,
+      [shared](Request&) {
+        return Route{*shared, Blocking::kNo};
+      },
+      limits);
 }
 
 uint16_t HttpServer::port() const { return impl_->port; }
@@ -267,8 +292,8 @@ Result<> HttpServer::Serve() {
 
 void HttpServer::Stop() { impl_->loops.Stop(); }
 
-Result<> ListenAndServe(std::string_view address, Handler handler, BlockingTest blocking) {
-  auto server = TRY(HttpServer::Listen(address, std::move(handler), std::move(blocking)));
+Result<> ListenAndServe(std::string_view address, Router router) {
+  auto server = TRY(HttpServer::Listen(address, std::move(router)));
   return server->Serve();
 }
 

@@ -1,22 +1,70 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "platform/error.h"
-#include "platform/http/limits.h"
 #include "platform/http/response.h"
+#include "platform/http/router.h"
 
 namespace platform::http {
+
+// How long a client may take over each part of an exchange, and how much of
+// the process its connections may hold. The defaults are the server's
+// figures; tests make them small.
+
+// A request's header block, request line included, must be complete this long
+// after its first byte; a new connection must complete its first header block
+// this long after it was accepted.
+inline constexpr std::chrono::milliseconds kHeaderTimeout = std::chrono::seconds(10);
+// A keep-alive connection may wait this long for its next request.
+inline constexpr std::chrono::milliseconds kIdleTimeout = std::chrono::seconds(60);
+// A request body may go this long without a byte arriving.
+inline constexpr std::chrono::milliseconds kBodyStallTimeout = std::chrono::seconds(10);
+// A response may go this long without the client taking a byte of it.
+inline constexpr std::chrono::milliseconds kSendStallTimeout = std::chrono::seconds(10);
+// A connection closing after its response reads what the client still sends
+// for at most this long before it closes for good.
+inline constexpr std::chrono::milliseconds kCloseTimeout = std::chrono::seconds(5);
+// Connections open at once whatever the file limit, so that their buffers
+// (up to a 64 KiB header block each) stay within a fixed ceiling.
+inline constexpr size_t kMaxConnections = 16384;
+// Bytes that request bodies, across every connection, hold in memory at once.
+inline constexpr size_t kMaxBodyBytesInMemory = 64 * 1024 * 1024;
+
+// The open connections the file limit leaves room for: half the soft limit of
+// open files, at most kMaxConnections, and at least 1. The other half is kept
+// for the scanner's polls (a quarter of the limit at most), the probes, the
+// store's database files, the event loops and the files served.
+size_t ConnectionCapForFileLimit();
+
+struct ServerLimits {
+  std::chrono::milliseconds header_timeout = kHeaderTimeout;
+  std::chrono::milliseconds idle_timeout = kIdleTimeout;
+  std::chrono::milliseconds body_stall_timeout = kBodyStallTimeout;
+  std::chrono::milliseconds send_stall_timeout = kSendStallTimeout;
+  std::chrono::milliseconds close_timeout = kCloseTimeout;
+  // Past this many open connections (at least 1) the server accepts no more
+  // until one ends; none: ConnectionCapForFileLimit() when the server starts
+  // listening.
+  std::optional<size_t> max_connections;
+  size_t max_body_bytes_in_memory = kMaxBodyBytesInMemory;
+};
 
 // An HTTP/1.0 and 1.1 server over plain TCP. Each connection is a coroutine
 // on one I/O thread per core, so an idle connection costs memory but no
 // thread. Every stage of an exchange has a time-out, and past a cap of open
-// connections the server accepts no more until one ends (ServerLimits). Quick handlers run right on
-// the I/O thread; handlers that may block run on a pool of at most kMaxBlockingHandlers threads, so
-// a blocked handler holds up its own request only, and requests beyond that cap wait their turn.
-// See ServeConnection for how requests are read and LayOutResponse for the defaults every response
+// connections the server accepts no more until one ends (ServerLimits).
+// Quick handlers run right on the I/O thread; handlers that may block run on
+// a pool of at most kMaxBlockingHandlers threads, so a blocked handler holds
+// up its own request only, and requests beyond that cap wait their turn. See
+// ServeConnection (internal/connection.h) for how requests are read and
+// LayOutResponse (internal/wire_response.h) for the defaults every response
 // gets (status 200, a sniffed Content-Type, Date, Content-Length).
 class HttpServer {
  public:
@@ -29,11 +77,15 @@ class HttpServer {
   // or IPv4 alone where IPv6 is unavailable. Fails with
   // "listen tcp <address>: <reason>", e.g.
   // "listen tcp 127.0.0.1:8080: bind: Address already in use".
-  // `blocking` tells which requests' handlers may block; empty: none.
+  // Each request is looked up in `router` once; the handlers of routes
+  // registered as blocking run on the pool, the others on the I/O thread.
   // `limits` holds the time-outs and caps; the connection cap, when not
   // given, is derived from the file limit as it is now.
+  static Result<std::unique_ptr<HttpServer>> Listen(std::string_view address, Router router,
+                                                    ServerLimits limits = {});
+  // Listens as above and serves every request with `handler`, on the I/O
+  // thread.
   static Result<std::unique_ptr<HttpServer>> Listen(std::string_view address, Handler handler,
-                                                    BlockingTest blocking = {},
                                                     ServerLimits limits = {});
 
   // Waits for handlers still running to return. Serve must have returned
@@ -58,12 +110,16 @@ class HttpServer {
  private:
   struct Impl;
   explicit HttpServer(std::unique_ptr<Impl> impl);
+  // Listens as above, serving each request by the route `lookup` gives it.
+  static Result<std::unique_ptr<HttpServer>> ListenWithLookup(std::string_view address,
+                                                              std::function<Route(Request&)> lookup,
+                                                              ServerLimits limits);
 
   std::unique_ptr<Impl> impl_;
 };
 
-// Listens on `address` and serves with `handler` until accepting fails; the
+// Listens on `address` and serves with `router` until accepting fails; the
 // error of Listen or Serve otherwise.
-Result<> ListenAndServe(std::string_view address, Handler handler, BlockingTest blocking = {});
+Result<> ListenAndServe(std::string_view address, Router router);
 
 }  // namespace platform::http

@@ -1,5 +1,8 @@
 #pragma once
 
+// Ours rather than libmagic: browsers sniff by the WHATWG table, and a type
+// judged otherwise would change how they treat a page.
+
 #include <string>
 #include <string_view>
 

@@ -55,7 +55,7 @@ TEST(ParseFormTest, ReadsQueryAndFormEncodedBody) {
       {"body over the limit not read",
        "port=7",
        kUrlEncoded,
-       "host=b&pad=" + std::string(kMaxFormBodyBytes, 'x'),
+       "host=b&pad=" + std::string(http::kMaxRequestBodyBytes, 'x'),
        {{"host", ""}, {"port", "7"}}},
       {"malformed pairs skipped, the rest counts",
        "host=%zz&host=fine&port=1&na%me=x&name=ok;no&name=good&&=v&flag&tail=%4",

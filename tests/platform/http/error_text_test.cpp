@@ -27,5 +27,33 @@ TEST(ErrorTextTest, WritesTheStandardTextAsPlainTextThatIsNotSniffed) {
   }
 }
 
+// The phrases of the statuses that the server and its handlers send, 413's
+// current name, and none for a status without one.
+TEST(ErrorTextTest, ReasonPhrasesOfTheStatusesSent) {
+  struct Case {
+    int status;
+    std::string_view reason;
+  };
+  const Case cases[] = {
+      {200, "OK"},
+      {206, "Partial Content"},
+      {301, "Moved Permanently"},
+      {303, "See Other"},
+      {304, "Not Modified"},
+      {400, "Bad Request"},
+      {403, "Forbidden"},
+      {404, "Not Found"},
+      {405, "Method Not Allowed"},
+      {412, "Precondition Failed"},
+      {416, "Range Not Satisfiable"},
+      {431, "Request Header Fields Too Large"},
+      {500, "Internal Server Error"},
+      {413, "Content Too Large"},
+      {599, ""},
+      {-1, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReasonPhrase(c.status), c.reason) << c.status;
+}
+
 }  // namespace
 }  // namespace platform::http

@@ -195,7 +195,7 @@ TEST(RouterTest, RegistersNoMethodWhenOneConflicts) {
   EXPECT_EQ(Serve(router, "GET", "/x").body(), "get-all");
 }
 
-TEST(RouterTest, BlockingOfIsWhatTheMatchingRouteWasRegisteredWith) {
+TEST(RouterTest, LookupGivesTheBlockingTheMatchingRouteWasRegisteredWith) {
   Handler noop = [](ResponseWriter&, Request&) {};
   Router router;
   ASSERT_TRUE(router.Handle("POST", "/captures/{captureID}", noop, Blocking::kYes).has_value());
@@ -214,7 +214,7 @@ TEST(RouterTest, BlockingOfIsWhatTheMatchingRouteWasRegisteredWith) {
   };
   for (const auto& c : cases) {
     Request request{.method = std::string(c.method), .path = std::string(c.path)};
-    EXPECT_EQ(router.BlockingOf(request), c.want) << c.method << " " << c.path;
+    EXPECT_EQ(router.Lookup(request).blocking, c.want) << c.method << " " << c.path;
   }
 }
 

@@ -71,7 +71,7 @@ class ServerTest : public ::testing::Test {
   using Respond = std::function<void(ResponseWriter&, const Request&)>;
 
   void Start(Respond respond = {}, std::string_view address = "127.0.0.1:0",
-             BlockingTest blocking = {}, ServerLimits limits = {}) {
+             ServerLimits limits = {}) {
     auto handler = [this, respond](ResponseWriter& w, Request& r) {
       {
         std::lock_guard lock(mutex_);
@@ -79,7 +79,13 @@ class ServerTest : public ::testing::Test {
       }
       if (respond) respond(w, r);
     };
-    auto server = HttpServer::Listen(address, handler, std::move(blocking), std::move(limits));
+    RunServer(HttpServer::Listen(address, handler, std::move(limits)));
+  }
+
+  // Serves with `router` on an ephemeral loopback port.
+  void Start(Router router) { RunServer(HttpServer::Listen("127.0.0.1:0", std::move(router))); }
+
+  void RunServer(Result<std::unique_ptr<HttpServer>> server) {
     ASSERT_TRUE(server.has_value()) << server.error().message();
     server_ = std::move(*server);
     serving_ = std::thread([this] { served_ = server_->Serve(); });
@@ -452,17 +458,15 @@ TEST_F(ServerTest, BlockedHandlersAreCappedAndDoNotDelayOtherConnections) {
   constexpr int kCap = static_cast<int>(HttpServer::kMaxBlockingHandlers);
   constexpr int kBlocked = kCap + 16;
   Gate gate;
-  Start(
-      [&](ResponseWriter& w, const Request& r) {
-        if (r.path == "/block") {
-          gate.Arrive();
-          w.Write(gate.Wait() ? "released" : "gave up");
-        } else {
-          w.Write("quick");
-        }
-      },
-      "127.0.0.1:0",
-      [](const Request& r) { return r.path == "/block" ? Blocking::kYes : Blocking::kNo; });
+  Router router;
+  auto block = [&](ResponseWriter& w, Request&) {
+    gate.Arrive();
+    w.Write(gate.Wait() ? "released" : "gave up");
+  };
+  ASSERT_TRUE(router.Handle("GET", "/block", block, Blocking::kYes).has_value());
+  ASSERT_TRUE(router.Handle("GET", "/quick", [](ResponseWriter& w, Request&) { w.Write("quick"); })
+                  .has_value());
+  Start(std::move(router));
   std::vector<RawHttpClient> blocked;
   for (int i = 0; i < kBlocked; ++i) {
     blocked.push_back(Connect());
@@ -545,7 +549,7 @@ ServerLimits QuickLimits() {
 TEST_F(ServerTest, StalledConnectionsAreClosedAfterTheirTimeOut) {
   ServerLimits limits = QuickLimits();
   limits.idle_timeout = std::chrono::milliseconds(150);
-  Start(WritePath, "127.0.0.1:0", {}, limits);
+  Start(WritePath, "127.0.0.1:0", limits);
   struct Case {
     std::string name;
     std::string answered;  // requests answered before the stall
@@ -577,7 +581,7 @@ TEST_F(ServerTest, StalledConnectionsAreClosedAfterTheirTimeOut) {
 }
 
 TEST_F(ServerTest, AHeaderHasItsTimeOutFromItsFirstByteNotFromTheIdleStart) {
-  Start(WritePath, "127.0.0.1:0", {}, QuickLimits());
+  Start(WritePath, "127.0.0.1:0", QuickLimits());
   RawHttpClient client = Connect();
   ASSERT_TRUE(client.Send(Get("/one")).has_value());
   EXPECT_EQ(client.ReadResponse().value().body, "/one");
@@ -595,7 +599,7 @@ TEST_F(ServerTest, AClientThatStopsReadingItsResponseLosesTheConnection) {
       [&](ResponseWriter& w, const Request& r) {
         w.Write(r.path == "/big" ? std::string_view(big) : std::string_view("small"));
       },
-      "127.0.0.1:0", {}, limits);
+      "127.0.0.1:0", limits);
   RawHttpClient stalled = Connect();
   ASSERT_TRUE(stalled.Send(Get("/big")).has_value());
   // The only connection slot comes free when the stalled one is dropped.
@@ -612,7 +616,7 @@ TEST_F(ServerTest, PastTheConnectionCapTheServerWaitsForAConnectionToEnd) {
         served.Arrive();
         w.Write(r.path);
       },
-      "127.0.0.1:0", {}, limits);
+      "127.0.0.1:0", limits);
   std::vector<RawHttpClient> open;
   for (int i = 0; i < 2; ++i) {
     open.push_back(Connect());
@@ -633,7 +637,7 @@ TEST_F(ServerTest, PastTheConnectionCapTheServerWaitsForAConnectionToEnd) {
 TEST_F(ServerTest, BodiesThatFindTheirShareOfMemoryTakenCountAsTooLarge) {
   ServerLimits limits;
   limits.max_body_bytes_in_memory = 1000;
-  Start(WritePath, "127.0.0.1:0", {}, limits);
+  Start(WritePath, "127.0.0.1:0", limits);
   auto post = [](size_t length, std::string_view fields = "") {
     return "POST /post HTTP/1.1\r\nHost: test\r\n" + std::string(fields) +
            "Content-Length: " + std::to_string(length) + "\r\n\r\n";
@@ -726,7 +730,7 @@ TEST_F(ServerTest, ListenFailsOnAnAddressInUseOrMalformed) {
   ASSERT_FALSE(second.has_value());
   EXPECT_EQ(second.error().message(), "listen tcp " + taken + ": bind: Address already in use");
 
-  auto malformed = ListenAndServe("127.0.0.1", [](ResponseWriter&, Request&) {});
+  auto malformed = ListenAndServe("127.0.0.1", Router());
   ASSERT_FALSE(malformed.has_value());
   EXPECT_EQ(malformed.error().message(), "listen tcp 127.0.0.1: missing port in address");
 }

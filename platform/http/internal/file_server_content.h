@@ -1,5 +1,7 @@
 #pragma once
 
+// Ours: Beast leaves conditional and range requests to the application.
+
 #include <string>
 #include <string_view>
 

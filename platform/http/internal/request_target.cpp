@@ -1,4 +1,4 @@
-#include "platform/http/request_target.h"
+#include "platform/http/internal/request_target.h"
 
 #include <cctype>
 

@@ -1,26 +1,22 @@
-#include "platform/http/wire_response.h"
+#include "platform/http/internal/wire_response.h"
 
 #include <fmt/format.h>
 
 #include "platform/http/error_text.h"
 #include "platform/http/sniff.h"
+#include "platform/text/ascii.h"
 #include "platform/text/http_date.h"
 #include "platform/time_point.h"
 
 namespace platform::http {
 namespace {
 
-constexpr size_t kSniffLength = 512;
-
 bool StatusHasBody(int status) { return status >= 200 && status != 204 && status != 304; }
 
 bool HasToken(std::string_view list, std::string_view token) {
   while (!list.empty()) {
     size_t comma = list.find(',');
-    std::string_view item = list.substr(0, comma);
-    item.remove_prefix(std::min(item.find_first_not_of(" \t"), item.size()));
-    item.remove_suffix(item.size() - (item.find_last_not_of(" \t") + 1));
-    if (EqualsIgnoringCase(item, token)) return true;
+    if (EqualsIgnoringCase(TrimSpacesAndTabs(list.substr(0, comma)), token)) return true;
     list.remove_prefix(comma == std::string_view::npos ? list.size() : comma + 1);
   }
   return false;
@@ -44,7 +40,7 @@ WireResponse LayOutResponse(ResponseWriter& writer, const ResponseFraming& frami
   const std::string& body = writer.body();
 
   if (!body.empty() && !headers.Has("Content-Type")) {
-    headers.Set("Content-Type", DetectContentType(std::string_view(body).substr(0, kSniffLength)));
+    headers.Set("Content-Type", DetectContentType(body));
   }
   if (!headers.Has("Date")) headers.Set("Date", FormatHttpDate(TimePoint::Now()));
   if (status < 200 || status == 204) {

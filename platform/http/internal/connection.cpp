@@ -1,4 +1,4 @@
-#include "platform/http/connection.h"
+#include "platform/http/internal/connection.h"
 
 #include <array>
 #include <boost/asio/async_result.hpp>
@@ -19,8 +19,9 @@
 #include <string_view>
 
 #include "platform/http/error_text.h"
-#include "platform/http/request_target.h"
-#include "platform/http/wire_response.h"
+#include "platform/http/internal/request_target.h"
+#include "platform/http/internal/wire_response.h"
+#include "platform/text/ascii.h"
 
 namespace platform::http {
 namespace {
@@ -230,16 +231,17 @@ asio::awaitable<Next> ServeRequest(Stream& stream, beast::flat_buffer& buffer,
       co_return Next::kDrop;
   }
 
+  Route route = handlers.lookup(request);
   ResponseWriter writer;
   bool handler_threw = false;
   auto run_handler = [&] {
     try {
-      handlers.handler(writer, request);
+      route.handler(writer, request);
     } catch (...) {
       handler_threw = true;
     }
   };
-  if (handlers.blocking && handlers.blocking(request) == Blocking::kYes) {
+  if (route.blocking == Blocking::kYes) {
     co_await RunOnPool(handlers.pool, run_handler);
   } else {
     run_handler();

@@ -1,5 +1,8 @@
 #pragma once
 
+// Ours: Beast reads no Range header, and the cap on overlapping parts is a
+// guard of our own.
+
 #include <cstdint>
 #include <string_view>
 #include <vector>

@@ -1,19 +1,12 @@
-#include "platform/http/file_server_ranges.h"
+#include "platform/http/internal/file_server_ranges.h"
 
 #include <limits>
 #include <optional>
 
-#include "platform/http/headers.h"
+#include "platform/text/ascii.h"
 
 namespace platform::http {
 namespace {
-
-std::string_view TrimWhitespace(std::string_view text) {
-  size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  size_t last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
-}
 
 // A non-empty run of decimal digits; values beyond 64 bits saturate, since
 // they lie past the end of any representation anyway.
@@ -22,7 +15,7 @@ std::optional<uint64_t> ParseDigits(std::string_view text) {
   constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
   uint64_t value = 0;
   for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
+    if (!IsAsciiDigit(c)) return std::nullopt;
     uint64_t digit = static_cast<uint64_t>(c - '0');
     value = value > (kMax - digit) / 10 ? kMax : value * 10 + digit;
   }
@@ -71,7 +64,7 @@ RangeSelection SelectByteRanges(std::string_view range_header, uint64_t size) {
   std::string_view rest = range_header.substr(kUnit.size());
   while (true) {
     size_t comma = rest.find(',');
-    std::string_view range_text = TrimWhitespace(rest.substr(0, comma));
+    std::string_view range_text = TrimSpacesAndTabs(rest.substr(0, comma));
     if (!range_text.empty()) {
       std::optional<ByteRange> range = ParseOneRange(range_text, size);
       if (!range) return whole;

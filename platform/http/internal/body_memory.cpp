@@ -1,4 +1,4 @@
-#include "platform/http/body_memory.h"
+#include "platform/http/internal/body_memory.h"
 
 namespace platform::http {
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// Ours rather than Beast's serializer: the response comes from our
+// ResponseWriter, and its defaults and framing rules apply in one pass.
+
 #include <string>
 #include <string_view>
 
@@ -22,8 +25,8 @@ struct WireResponse {
 };
 
 // Completes what a handler left in `writer` and lays it out as HTTP/1.1:
-// status 200 when none was set; a Content-Type sniffed from the first 512
-// bytes of a non-empty body that has none; a Date unless the handler set one;
+// status 200 when none was set; a Content-Type sniffed (DetectContentType)
+// from a non-empty body that has none; a Date unless the handler set one;
 // Content-Length for the whole body, which a HEAD response announces but does
 // not send. Statuses 1xx, 204 and 304 carry no body; 1xx and 204 no
 // Content-Length either, and a 304 only the one its handler set. The connection stays open only

@@ -1,5 +1,8 @@
 #pragma once
 
+// Ours: Beast hands over the target as text; telling its forms apart and
+// keeping the client's escaping is left to the server.
+
 #include <string>
 #include <string_view>
 

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <functional>
+
+#include "platform/http/internal/body_memory.h"
+#include "platform/http/internal/handler_pool.h"
+#include "platform/http/response.h"
+#include "platform/http/router.h"
+#include "platform/http/server.h"
+
+namespace platform::http {
+
+// The largest request header block, request line included.
+inline constexpr size_t kMaxRequestHeaderBytes = 64 * 1024;
+
+// Finds, once for each request and before anything runs, the route that
+// serves it; it may set fields of the request that the handler reads (the
+// route's parameters). The route's handler must outlive the connection.
+using RouteLookup = std::function<Route(Request&)>;
+
+// How a connection runs its requests' handlers: `lookup` gives each request
+// its route, whose handler runs on the connection's own thread unless the
+// route may block, then on `pool` (so the I/O thread is free while it waits).
+struct HandlerPlacement {
+  const RouteLookup& lookup;
+  HandlerPool& pool;
+};
+
+// Serves HTTP/1.0 and 1.1 requests on `socket` until the client or the
+// server ends the connection: reads a request, runs its route's handler as
+// `handlers` says, sends the response and, on a keep-alive connection, goes
+// on with the next request.
+// A body over kMaxRequestBodyBytes, or one whose memory (its announced
+// length, else what it has taken so far) is not free in `bodies`, is not
+// kept: the handler sees an empty body with `body_too_large` set, and the
+// connection closes after the response. A header block over
+// kMaxRequestHeaderBytes is answered 431, any other malformed request 400
+// (a Transfer-Encoding whose last coding is not chunked among them), and the
+// connection closes. Empty lines before a request line are skipped. A client
+// that overruns one of the time-outs in `limits` (header, idle, body stall,
+// send stall, polite close) loses the connection without an answer. Never
+// throws for anything a client does; a vanished client just ends the
+// coroutine. `limits` and `bodies` must outlive the coroutine.
+boost::asio::awaitable<void> ServeConnection(boost::asio::ip::tcp::socket socket,
+                                             HandlerPlacement handlers, const ServerLimits& limits,
+                                             BodyMemory& bodies);
+
+}  // namespace platform::http

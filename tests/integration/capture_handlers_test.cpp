@@ -8,7 +8,7 @@
 #include <future>
 
 #include "platform/sqlite/connection.h"
-#include "tests/integration/scorekeeper_process.h"
+#include "tests/integration/app_with_game_server.h"
 #include "tools/gameserver_standin/standin.h"
 
 namespace integration {
@@ -115,15 +115,8 @@ void ExpectOneHandlerError(const std::vector<std::string>& lines, std::string_vi
   EXPECT_TRUE(lines[0].ends_with(" path=" + std::string(path))) << lines[0];
 }
 
-class CaptureHandlersTest : public ::testing::Test {
+class CaptureHandlersTest : public AppWithGameServerTest {
  protected:
-  void SetUp() override {
-    auto game = StandIn::Start({});
-    ASSERT_TRUE(game) << game.error().message();
-    game_ = std::move(*game);
-    ASSERT_NO_FATAL_FAILURE(app_.Start());
-  }
-
   std::string GamePort() const { return std::to_string(game_->port()); }
 
   // A form for the stand-in game server with `name`.
@@ -167,9 +160,6 @@ class CaptureHandlersTest : public ::testing::Test {
     if (ids.size() != 1) ADD_FAILURE() << "no capture named " << name;
     return ids.empty() ? 0 : ids[0];
   }
-
-  std::unique_ptr<StandIn> game_;
-  Scorekeeper app_;
 };
 
 TEST_F(CaptureHandlersTest, MalformedOrMissingIdentifiersAnswerNotFound) {

@@ -7,6 +7,7 @@
 
 #include "services/capture.h"
 #include "tests/services/delegating_store.h"
+#include "tests/support/stand_in.h"
 #include "tests/support/temp_dir.h"
 #include "tools/gameserver_standin/match.h"
 #include "tools/gameserver_standin/standin.h"
@@ -21,6 +22,7 @@ using models::Capture;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::NiceMock;
+using testing_support::StartStandIn;
 
 class CaptureServiceTest : public ::testing::Test {
  protected:
@@ -46,12 +48,6 @@ class CaptureServiceTest : public ::testing::Test {
       names.push_back(capture.Name);
     }
     return names;
-  }
-
-  static std::unique_ptr<StandIn> StartServer(gameserver_standin::StandInOptions options) {
-    auto server = StandIn::Start(std::move(options));
-    if (!server) ADD_FAILURE() << server.error().message();
-    return server ? std::move(*server) : nullptr;
   }
 
   testing_support::TempDir dir_;
@@ -97,7 +93,7 @@ TEST_F(CaptureServiceTest, CreatedCaptureIsFoundByItsIdUntilDeleted) {
 }
 
 TEST_F(CaptureServiceTest, ServerStatusOfAnEmptyHostOrPortSendsNothing) {
-  std::unique_ptr<StandIn> server = StartServer({.behaviour = Behaviour::kMatch});
+  std::unique_ptr<StandIn> server = StartStandIn({.behaviour = Behaviour::kMatch});
   ASSERT_NE(server, nullptr);
   const Capture captures[] = {
       {.Host = "", .Port = std::to_string(server->port())},
@@ -114,11 +110,11 @@ TEST_F(CaptureServiceTest, ServerStatusOfAnEmptyHostOrPortSendsNothing) {
 TEST_F(CaptureServiceTest, ServerStatusIsTheParsedReply) {
   const auto map_start = std::chrono::sys_days{std::chrono::year{2024} / 7 / 15} + 12h;
   std::unique_ptr<StandIn> server =
-      StartServer({.behaviour = Behaviour::kCustom,
-                   .custom_reply = gameserver_standin::StatusReply(
-                       {.map = "mp_strike",
-                        .map_start = map_start,
-                        .players = {{"alice", 12, 48}, {"bob", 3, 999}}})});
+      StartStandIn({.behaviour = Behaviour::kCustom,
+                    .custom_reply = gameserver_standin::StatusReply(
+                        {.map = "mp_strike",
+                         .map_start = map_start,
+                         .players = {{"alice", 12, 48}, {"bob", 3, 999}}})});
   ASSERT_NE(server, nullptr);
 
   const auto start = std::chrono::steady_clock::now();
@@ -134,7 +130,7 @@ TEST_F(CaptureServiceTest, ServerStatusIsTheParsedReply) {
 }
 
 TEST_F(CaptureServiceTest, ServerStatusHandsBackTheQueryError) {
-  std::unique_ptr<StandIn> server = StartServer({.behaviour = Behaviour::kSilent});
+  std::unique_ptr<StandIn> server = StartStandIn({.behaviour = Behaviour::kSilent});
   ASSERT_NE(server, nullptr);
   auto status =
       service_->GetServerStatus({.Host = server->host(), .Port = std::to_string(server->port())});

@@ -61,11 +61,11 @@ std::string Reply(std::string map, std::chrono::seconds offset, std::vector<Play
 std::vector<std::string> MapScoresText(const Capture& capture) {
   const platform::TimePoint origin = platform::TimePoint::FromSys(kMapStart);
   std::vector<std::string> texts;
-  for (const models::MapScore& mapScore : capture.MapScores) {
+  for (const models::MapScore& map_score : capture.MapScores) {
     std::string text =
-        fmt::format("{} {:+g}s:", mapScore.Map, mapScore.StartTime.NanosSince(origin) / 1e9);
+        fmt::format("{} {:+g}s:", map_score.Map, map_score.StartTime.NanosSince(origin) / 1e9);
     std::string_view separator = " ";
-    for (const models::Score& score : mapScore.ScoreList) {
+    for (const models::Score& score : map_score.ScoreList) {
       text += fmt::format("{}{} {}/{}", separator, score.Name, score.Points, score.Ping);
       separator = ", ";
     }
@@ -145,7 +145,7 @@ class ScannerTest : public ::testing::Test {
   // the capture's map scores (MapScoresText) after each poll.
   std::vector<std::vector<std::string>> Polls(const std::vector<std::string>& replies) {
     std::atomic<StandIn*> server = nullptr;
-    std::atomic<int64_t> captureID = 0;
+    std::atomic<int64_t> capture_id = 0;
     std::mutex mutex;
     std::vector<std::vector<std::string>> after;  // guarded by mutex
     size_t requests = 0;                          // used on the stand-in's thread only
@@ -156,7 +156,7 @@ class ScannerTest : public ::testing::Test {
                         // A poll asks only once the one before has written everything.
                         if (++requests > 1) {
                           std::lock_guard lock(mutex);
-                          after.push_back(MapScoresText(Load(captureID)));
+                          after.push_back(MapScoresText(Load(capture_id)));
                         }
                         if (requests < replies.size()) {
                           server.load()->SetCustomReply(replies[requests]);
@@ -166,10 +166,10 @@ class ScannerTest : public ::testing::Test {
                       }});
     if (!stand_in) return {};
     server = stand_in.get();
-    captureID = AddCapture(*stand_in).ID;
+    capture_id = AddCapture(*stand_in).ID;
     RunScan();
     stand_in.reset();
-    after.push_back(MapScoresText(Load(captureID)));
+    after.push_back(MapScoresText(Load(capture_id)));
     return after;
   }
 

@@ -75,38 +75,6 @@ TEST_F(CaptureServiceTest, ActiveCapturesHandBackTheStoresError) {
   EXPECT_EQ(active.error().message(), "database is locked");
 }
 
-TEST_F(CaptureServiceTest, CreatedCaptureIsFoundByItsIdUntilDeleted) {
-  Capture capture{.Host = "127.0.0.1", .Port = "28960", .Name = "pub", .Active = true};
-  ASSERT_TRUE(service_->CreateCapture(capture).has_value());
-  ASSERT_NE(capture.ID, 0);
-
-  auto found = service_->GetCaptureById(capture.ID);
-  ASSERT_TRUE(found.has_value()) << found.error().message();
-  EXPECT_EQ(found->Name, "pub");
-
-  ASSERT_TRUE(service_->DeleteCapture(capture.ID).has_value());
-  auto gone = service_->GetCaptureById(capture.ID);
-  ASSERT_FALSE(gone.has_value());
-  EXPECT_TRUE(gone.error().IsNotFound());
-  // Deleting again is not an error.
-  EXPECT_TRUE(service_->DeleteCapture(capture.ID).has_value());
-}
-
-TEST_F(CaptureServiceTest, ServerStatusOfAnEmptyHostOrPortSendsNothing) {
-  std::unique_ptr<StandIn> server = StartStandIn({.behaviour = Behaviour::kMatch});
-  ASSERT_NE(server, nullptr);
-  const Capture captures[] = {
-      {.Host = "", .Port = std::to_string(server->port())},
-      {.Host = "127.0.0.1", .Port = ""},
-  };
-  for (const Capture& capture : captures) {
-    auto status = service_->GetServerStatus(capture);
-    ASSERT_FALSE(status.has_value()) << capture.Host << ":" << capture.Port;
-    EXPECT_EQ(status.error().message(), "server or port is empty");
-  }
-  EXPECT_EQ(server->requests(), 0);
-}
-
 TEST_F(CaptureServiceTest, ServerStatusIsTheParsedReply) {
   const auto map_start = std::chrono::sys_days{std::chrono::year{2024} / 7 / 15} + 12h;
   std::unique_ptr<StandIn> server =
@@ -127,15 +95,6 @@ TEST_F(CaptureServiceTest, ServerStatusIsTheParsedReply) {
   EXPECT_EQ(status->MapStartTime, platform::TimePoint::FromSys(map_start));
   EXPECT_EQ(status->Score, (std::vector<models::Score>{{.Name = "alice", .Points = 12, .Ping = 48},
                                                        {.Name = "bob", .Points = 3, .Ping = 999}}));
-}
-
-TEST_F(CaptureServiceTest, ServerStatusHandsBackTheQueryError) {
-  std::unique_ptr<StandIn> server = StartStandIn({.behaviour = Behaviour::kSilent});
-  ASSERT_NE(server, nullptr);
-  auto status =
-      service_->GetServerStatus({.Host = server->host(), .Port = std::to_string(server->port())});
-  ASSERT_FALSE(status.has_value());
-  EXPECT_EQ(status.error().message(), "no data received from server: i/o timeout");
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <thread>
 
 #include "models/persistence.h"
@@ -17,6 +20,7 @@
 #include "routes/routes.h"
 #include "services/capture.h"
 #include "services/scanner.h"
+#include "views/render.h"
 
 namespace {
 
@@ -29,9 +33,23 @@ T OrFatal(platform::Result<T> result) {
   if constexpr (!std::is_void_v<T>) return std::move(result).value();
 }
 
+// The root of the companion literal files: <prefix>/share/scorekeeper when this
+// executable is <prefix>/bin/<name> and that directory holds the views (an
+// installed program, wherever its prefix is), else the root fixed at build time.
+std::string FindLiteralsRoot() {
+  std::error_code error;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error && exe.parent_path().filename() == "bin") {
+    const std::filesystem::path installed = exe.parent_path().parent_path() / "share/scorekeeper";
+    if (std::filesystem::is_directory(installed / "views", error)) return installed.string();
+  }
+  return SCOREKEEPER_LITERALS_ROOT;
+}
+
 }  // namespace
 
 int main() {
+  views::SetProgramLiteralsRoot(FindLiteralsRoot());
   platform::RaiseFileLimit();
   OrFatal(platform::LoadDotEnv(".env"));
   platform::http::Router router;

@@ -4,10 +4,8 @@
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
-#include <stdlib.h>
 
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +14,7 @@
 #include "models/cod4server.h"
 #include "models/persistence.h"
 #include "services/record_status.h"
+#include "tests/support/temp_dir.h"
 #include "tools/gameserver_standin/match.h"
 
 namespace {
@@ -36,12 +35,7 @@ platform::Result<> RecordReply(models::Persistence& store, int64_t captureID,
 class ScratchStore {
  public:
   explicit ScratchStore(int earlier_map_scores) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "scorekeeper-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) return;
-    dir_ = pattern;
-    error_.clear();
-    auto store = models::NewSQLitePersistence((dir_ / "local.db").string());
+    auto store = models::NewSQLitePersistence((dir_.path() / "local.db").string());
     if (!store) {
       error_ = store.error().message();
       return;
@@ -57,21 +51,15 @@ class ScratchStore {
     if (auto created = store_->CreateCapture(capture); !created) error_ = created.error().message();
     captureID_ = capture.ID;
   }
-  ~ScratchStore() {
-    store_.reset();
-    std::error_code ignored;
-    if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
-  }
-
   // Empty when the store is ready.
   const std::string& error() const { return error_; }
   models::Persistence& store() { return *store_; }
   int64_t captureID() const { return captureID_; }
 
  private:
-  std::filesystem::path dir_;
+  testing_support::TempDir dir_;  // outlives the store
   std::shared_ptr<models::Persistence> store_;
-  std::string error_ = "no temporary directory";
+  std::string error_;
   int64_t captureID_ = 0;
 };
 

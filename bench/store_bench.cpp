@@ -2,13 +2,13 @@
 // of 32 players each, from a SQLite file in a temporary directory, and the
 // score table built from it.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <filesystem>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "models/persistence.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -23,11 +23,7 @@ constexpr int kPlayers = 32;
 class StoreFixture {
  public:
   StoreFixture() {
-    std::string dir =
-        (std::filesystem::temp_directory_path() / "scorekeeper-bench-XXXXXX").string();
-    if (mkdtemp(dir.data()) == nullptr) std::abort();
-    dir_ = dir;
-    store_ = models::NewSQLitePersistence((dir_ / "local.db").string()).value();
+    store_ = models::NewSQLitePersistence((dir_.path() / "local.db").string()).value();
 
     Capture capture{.Host = "127.0.0.1",
                     .Port = "28960",
@@ -50,13 +46,11 @@ class StoreFixture {
       if (!store_->CreateOrUpdateScores(scores)) std::abort();
     }
   }
-  ~StoreFixture() { std::filesystem::remove_all(dir_); }
-
   models::Persistence& store() { return *store_; }
   int64_t captureID() const { return captureID_; }
 
  private:
-  std::filesystem::path dir_;
+  testing_support::TempDir dir_;  // outlives the store
   std::shared_ptr<models::Persistence> store_;
   int64_t captureID_ = 0;
 };

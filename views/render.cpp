@@ -1,9 +1,18 @@
 #include "views/render.h"
 
 #include "platform/buffer_pool.h"
-#include "views/literals_root.h"
 
 namespace views {
+namespace {
+
+std::string& ProgramLiteralsRoot() {
+  static std::string root;
+  return root;
+}
+
+}  // namespace
+
+void SetProgramLiteralsRoot(std::string root) { ProgramLiteralsRoot() = std::move(root); }
 
 platform::Result<> Component::Render(RenderContext& ctx, Sink& sink) const {
   if (Buffer* buffer = sink.AsBuffer()) return RenderInto(ctx, *buffer);
@@ -20,7 +29,7 @@ platform::Result<> Component::RenderInto(RenderContext& ctx, Buffer& out) const 
   return body_(ctx, out, children);
 }
 
-RenderContext::RenderContext() : RenderContext(LiteralsRoot()) {}
+RenderContext::RenderContext() : RenderContext(ProgramLiteralsRoot()) {}
 
 RenderContext::RenderContext(std::string literals_root, LiteralCache& cache)
     : literals_root_(std::move(literals_root)), cache_(cache) {}

@@ -54,13 +54,18 @@ class Component {
 // file is looked up in the cache once per render, so a change or a deletion
 // shows from the next page on, and the slots of one page all come from one
 // version of each file.
+// Makes `root` the literal root of every context made without one. The
+// program calls it once at start, before its first render and before it
+// starts another thread; until then that root is empty, so such a context
+// looks up "/views/...".
+void SetProgramLiteralsRoot(std::string root);
+
 class RenderContext {
  public:
-  // Literal files under the root fixed when the program was built, through
+  // Literal files under the program's root (SetProgramLiteralsRoot), through
   // the process-wide cache.
   RenderContext();
-  // Literal files under `literals_root` instead (tests of the real markup),
-  // through `cache`.
+  // Literal files under `literals_root` instead, through `cache`.
   explicit RenderContext(std::string literals_root, LiteralCache& cache = LiteralCache::Process());
 
   // Stores `children` for the next component that is rendered.

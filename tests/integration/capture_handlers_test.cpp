@@ -8,7 +8,7 @@
 #include <future>
 
 #include "platform/sqlite/connection.h"
-#include "tests/integration/scorekeeper_process.h"
+#include "tests/integration/app_with_game_server.h"
 #include "tools/gameserver_standin/standin.h"
 
 namespace integration {
@@ -16,8 +16,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using gameserver_standin::Behaviour;
-using gameserver_standin::StandIn;
 using gameserver_standin::StandInOptions;
+using testing_support::StartStandIn;
 using Messages = std::map<std::string, std::string>;
 
 constexpr std::string_view kHostMissing = "Host needs to be set";
@@ -115,15 +115,8 @@ void ExpectOneHandlerError(const std::vector<std::string>& lines, std::string_vi
   EXPECT_TRUE(lines[0].ends_with(" path=" + std::string(path))) << lines[0];
 }
 
-class CaptureHandlersTest : public ::testing::Test {
+class CaptureHandlersTest : public AppWithGameServerTest {
  protected:
-  void SetUp() override {
-    auto game = StandIn::Start({});
-    ASSERT_TRUE(game) << game.error().message();
-    game_ = std::move(*game);
-    ASSERT_NO_FATAL_FAILURE(app_.Start());
-  }
-
   std::string GamePort() const { return std::to_string(game_->port()); }
 
   // A form for the stand-in game server with `name`.
@@ -167,9 +160,6 @@ class CaptureHandlersTest : public ::testing::Test {
     if (ids.size() != 1) ADD_FAILURE() << "no capture named " << name;
     return ids.empty() ? 0 : ids[0];
   }
-
-  std::unique_ptr<StandIn> game_;
-  Scorekeeper app_;
 };
 
 TEST_F(CaptureHandlersTest, MalformedOrMissingIdentifiersAnswerNotFound) {
@@ -350,11 +340,9 @@ TEST_F(CaptureHandlersTest, FailedProbeShowsTheFormAgainWithTheReasonUnderHostAn
 }
 
 TEST_F(CaptureHandlersTest, SilentServerShowsTheFormAgainAfterTheProbesSecond) {
-  StandInOptions silent_options;
-  silent_options.behaviour = Behaviour::kSilent;
-  auto silent = StandIn::Start(silent_options);
-  ASSERT_TRUE(silent) << silent.error().message();
-  const std::string port = std::to_string((*silent)->port());
+  auto silent = StartStandIn({.behaviour = Behaviour::kSilent});
+  ASSERT_NE(silent, nullptr);
+  const std::string port = std::to_string(silent->port());
 
   const auto start = std::chrono::steady_clock::now();
   RawResponse response = app_.PostForm(
@@ -367,7 +355,7 @@ TEST_F(CaptureHandlersTest, SilentServerShowsTheFormAgainAfterTheProbesSecond) {
   EXPECT_TRUE(messages["host"].starts_with("no data received from server: ")) << messages["host"];
   EXPECT_EQ(messages["port"], messages["host"]);
   EXPECT_FALSE(messages.contains("name"));
-  EXPECT_EQ((*silent)->requests(), 1);
+  EXPECT_EQ(silent->requests(), 1);
   EXPECT_EQ(StoredWithName("Silent one"), 0);
 }
 
@@ -599,13 +587,12 @@ TEST_F(CaptureHandlersTest, CaptureShowsAsACardAndItsPageFillsAfterTheFirstScan)
   options.match.players = 11;  // up to K"Bar
   // Given, so that the test knows the match the stand-in plays.
   options.match.start = std::chrono::floor<std::chrono::seconds>(gameserver_standin::Clock::now());
-  auto game = StandIn::Start(options);
-  ASSERT_TRUE(game) << game.error().message();
+  auto game = StartStandIn(options);
+  ASSERT_NE(game, nullptr);
   const std::string name = "O'Neil <A&B>";
   RawResponse created = app_.PostForm(
       "/new/capture",
-      FormEncode(
-          {{"host", "127.0.0.1"}, {"port", std::to_string((*game)->port())}, {"name", name}}));
+      FormEncode({{"host", "127.0.0.1"}, {"port", std::to_string(game->port())}, {"name", name}}));
   ASSERT_EQ(created.status, 303);
   const std::string page = "/captures/" + std::to_string(IdOf(name));
 

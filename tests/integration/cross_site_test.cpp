@@ -6,34 +6,21 @@
 #include <string>
 
 #include "routes/routes.h"
-#include "tests/integration/scorekeeper_process.h"
-#include "tools/gameserver_standin/standin.h"
+#include "tests/integration/app_with_game_server.h"
 
 namespace integration {
 namespace {
 
-using gameserver_standin::StandIn;
-
 constexpr std::string_view kForm = "application/x-www-form-urlencoded";
 
-class CrossSiteRequestsTest : public ::testing::Test {
+class CrossSiteRequestsTest : public AppWithGameServerTest {
  protected:
-  void SetUp() override {
-    auto game = StandIn::Start({});
-    ASSERT_TRUE(game) << game.error().message();
-    game_ = std::move(*game);
-    ASSERT_NO_FATAL_FAILURE(app_.Start());
-  }
-
   std::string ValidForm() const {
     return "host=" + game_->host() + "&port=" + std::to_string(game_->port()) +
            "&name=cross-site+test";
   }
 
   std::string SameOrigin() const { return "http://" + LoopbackAddress(app_.port()); }
-
-  std::unique_ptr<StandIn> game_;
-  Scorekeeper app_;
 };
 
 TEST_F(CrossSiteRequestsTest, StateChangesFromOtherSitesAreRefused) {

@@ -21,30 +21,6 @@ bool IsStampedLine(const std::string& line, std::string_view pattern) {
   return std::regex_match(line, std::regex(std::string(kStamp) + std::string(pattern)));
 }
 
-// A socket listening on a free port of 127.0.0.1 for as long as it lives.
-class LoopbackListener {
- public:
-  LoopbackListener() : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(fd_, 1) != 0 ||
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      ADD_FAILURE() << "cannot listen on loopback";
-    }
-    port_ = ntohs(address.sin_port);
-  }
-  ~LoopbackListener() { close(fd_); }
-
-  uint16_t port() const { return port_; }
-
- private:
-  int fd_;
-  uint16_t port_ = 0;
-};
-
 TEST(StartupTest, WithoutDotEnvWritesOneFatalLineAndOpensNothing) {
   WorkingDir dir;
   auto process = dir.Run({{"LISTEN_ADDR", LoopbackAddress(FreeLoopbackPort())}});

@@ -11,10 +11,10 @@ namespace {
 
 const TimePoint kNow = TimePoint::FromUnix(1'717'451'685);
 
-MapScore Map(std::string name, std::vector<Score> scores, int64_t startedSecondsAgo = 30) {
+MapScore Map(std::string name, std::vector<Score> scores, int64_t started_seconds_ago = 30) {
   MapScore m;
   m.Map = std::move(name);
-  m.StartTime = TimePoint::FromUnix(kNow.seconds - startedSecondsAgo);
+  m.StartTime = TimePoint::FromUnix(kNow.seconds - started_seconds_ago);
   m.ScoreList = std::move(scores);
   return m;
 }
@@ -28,7 +28,7 @@ const ResultTableHeader kTotal{"Total", ""};
 
 struct Case {
   std::string name;
-  MapScoreList mapScores;
+  MapScoreList map_scores;
   ResultTable want;
 };
 
@@ -58,7 +58,7 @@ TEST(BuildTableTest, FoldsMapScoresIntoRowsSortedByTotal) {
         {{"A", 3, {3, 0}}}}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(c.mapScores.BuildTable(kNow), c.want) << c.name;
+    EXPECT_EQ(c.map_scores.BuildTable(kNow), c.want) << c.name;
   }
 }
 

@@ -18,7 +18,7 @@ namespace {
 TEST(SQLitePersistenceConcurrencyTest, ScannerWritesWhileEightReadersLoadCaptures) {
   platform::sqlite::testing::ScratchDatabase scratch;
   std::shared_ptr<Persistence> store = NewSQLitePersistence(scratch.Path()).value();
-  std::vector<int64_t> captureIDs;
+  std::vector<int64_t> capture_ids;
   for (const char* name : {"one", "two"}) {
     Capture capture{.Host = "127.0.0.1",
                     .Port = "28960",
@@ -26,7 +26,7 @@ TEST(SQLitePersistenceConcurrencyTest, ScannerWritesWhileEightReadersLoadCapture
                     .Active = true,
                     .Start = TimePoint::Now()};
     ASSERT_TRUE(store->CreateCapture(capture).has_value());
-    captureIDs.push_back(capture.ID);
+    capture_ids.push_back(capture.ID);
   }
 
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
@@ -49,10 +49,10 @@ TEST(SQLitePersistenceConcurrencyTest, ScannerWritesWhileEightReadersLoadCapture
         check(recent, "GetRecentMapScore");
         if (!recent) continue;
         if (!*recent || poll % 5 == 0) {  // a new map started
-          MapScore mapScore{.CaptureID = capture.ID,
-                            .StartTime = TimePoint::FromUnix(1'700'000'000 + poll),
-                            .Map = "mp_crash"};
-          check(store->CreateMapScore(mapScore), "CreateMapScore");
+          MapScore map_score{.CaptureID = capture.ID,
+                             .StartTime = TimePoint::FromUnix(1'700'000'000 + poll),
+                             .Map = "mp_crash"};
+          check(store->CreateMapScore(map_score), "CreateMapScore");
           recent = store->GetRecentMapScore(capture.ID);
           check(recent, "GetRecentMapScore");
           if (!recent || !*recent) continue;
@@ -70,7 +70,7 @@ TEST(SQLitePersistenceConcurrencyTest, ScannerWritesWhileEightReadersLoadCapture
   for (int reader = 0; reader < 8; ++reader) {
     readers.emplace_back([&, reader] {
       while (std::chrono::steady_clock::now() < deadline) {
-        check(store->GetCapturesByID(captureIDs[reader % captureIDs.size()]), "GetCapturesByID");
+        check(store->GetCapturesByID(capture_ids[reader % capture_ids.size()]), "GetCapturesByID");
         ++reads;
       }
     });

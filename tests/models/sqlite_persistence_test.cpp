@@ -48,11 +48,11 @@ class SQLitePersistenceTest : public ::testing::Test {
     return capture;
   }
 
-  MapScore Stored(int64_t captureID, std::string map, TimePoint start = June3()) {
-    MapScore mapScore{.CaptureID = captureID, .StartTime = start, .Map = std::move(map)};
-    auto created = store_->CreateMapScore(mapScore);
+  MapScore Stored(int64_t capture_id, std::string map, TimePoint start = June3()) {
+    MapScore map_score{.CaptureID = capture_id, .StartTime = start, .Map = std::move(map)};
+    auto created = store_->CreateMapScore(map_score);
     EXPECT_TRUE(created.has_value()) << created.error().message();
-    return mapScore;
+    return map_score;
   }
 
   void Upsert(const std::vector<Score>& scores) {
@@ -171,10 +171,10 @@ TEST_F(SQLitePersistenceTest, AGivenIdIsStoredAsIs) {
   EXPECT_EQ(capture.ID, 40);
   EXPECT_EQ(Stored(NewCapture("next")).ID, 41);
 
-  MapScore mapScore{.ID = 7, .CaptureID = 40, .StartTime = June3(), .Map = "mp_crash"};
-  ASSERT_TRUE(store_->CreateMapScore(mapScore).has_value());
-  EXPECT_EQ(mapScore.ID, 7);
-  EXPECT_EQ(Load(40).MapScores, MapScoreList{mapScore});
+  MapScore map_score{.ID = 7, .CaptureID = 40, .StartTime = June3(), .Map = "mp_crash"};
+  ASSERT_TRUE(store_->CreateMapScore(map_score).has_value());
+  EXPECT_EQ(map_score.ID, 7);
+  EXPECT_EQ(Load(40).MapScores, MapScoreList{map_score});
 }
 
 TEST_F(SQLitePersistenceTest, StoresValuesInTheirForms) {
@@ -221,13 +221,13 @@ TEST_F(SQLitePersistenceTest, StoresValuesInTheirForms) {
 TEST_F(SQLitePersistenceTest, ATimeOutsideTheYearsOfTheTimeFormIsRefused) {
   Capture capture = Stored(NewCapture("c"));
   MapScore kept = Stored(capture.ID, "mp_crash");
-  const TimePoint year10000 = TimePoint::FromUnix(253'402'300'800);   // 10000-01-01 UTC
-  const TimePoint yearMinus1 = TimePoint::FromUnix(-62'198'755'200);  // -0001-01-01 UTC
-  for (TimePoint t : {year10000, yearMinus1}) {
-    MapScore mapScore{.CaptureID = capture.ID, .StartTime = t, .Map = "mp_far"};
-    auto created = store_->CreateMapScore(mapScore);
+  const TimePoint year10000 = TimePoint::FromUnix(253'402'300'800);     // 10000-01-01 UTC
+  const TimePoint year_minus_1 = TimePoint::FromUnix(-62'198'755'200);  // -0001-01-01 UTC
+  for (TimePoint t : {year10000, year_minus_1}) {
+    MapScore map_score{.CaptureID = capture.ID, .StartTime = t, .Map = "mp_far"};
+    auto created = store_->CreateMapScore(map_score);
     ASSERT_FALSE(created.has_value()) << t.seconds;
-    EXPECT_EQ(mapScore.ID, 0);
+    EXPECT_EQ(map_score.ID, 0);
     Capture far = NewCapture("far", t);
     EXPECT_FALSE(store_->CreateCapture(far).has_value()) << t.seconds;
   }
@@ -267,8 +267,8 @@ TEST_F(SQLitePersistenceTest, GetCapturesByIDOfAMissingCaptureIsNotFound) {
 
 TEST_F(SQLitePersistenceTest, DeleteCaptureRemovesOnlyTheCapturesRow) {
   Capture capture = Stored(NewCapture("doomed"));
-  MapScore mapScore = Stored(capture.ID, "mp_crash");
-  Upsert({{"A", mapScore.ID, 1, 10}});
+  MapScore map_score = Stored(capture.ID, "mp_crash");
+  Upsert({{"A", map_score.ID, 1, 10}});
 
   EXPECT_TRUE(store_->DeleteCapture(99).has_value());
   EXPECT_TRUE(store_->DeleteCapture(0).has_value());
@@ -282,8 +282,8 @@ TEST_F(SQLitePersistenceTest, DeleteCaptureRemovesOnlyTheCapturesRow) {
 
 TEST_F(SQLitePersistenceTest, CreateOrUpdateScoresUpdatesInPlace) {
   Capture capture = Stored(NewCapture("c"));
-  MapScore mapScore = Stored(capture.ID, "mp_crash");
-  int64_t m = mapScore.ID;
+  MapScore map_score = Stored(capture.ID, "mp_crash");
+  int64_t m = map_score.ID;
   Upsert({{"A", m, 1, 10}, {"B", m, 2, 20}, {"C", m, 3, 30}});
   // B is updated where it is; A, missing from the list, keeps its last score.
   Upsert({{"D", m, 4, 40}, {"B", m, 22, 21}, {"E", m, 5, 0}, {"E", m, 6, 60}});

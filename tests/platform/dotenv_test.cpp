@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
+#include <string>
+
+#include "tests/support/temp_dir.h"
 
 namespace platform {
 namespace {
@@ -119,13 +121,7 @@ std::string ErrorOf(const Result<>& result) {
 
 class LoadDotEnvTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char dir[] = "/tmp/dotenv_test_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
-  }
   void TearDown() override {
-    std::filesystem::remove_all(dir_);
     for (const char* name : kNames) unsetenv(name);
   }
 
@@ -137,7 +133,8 @@ class LoadDotEnvTest : public testing::Test {
 
   static constexpr const char* kNames[] = {"SCOREKEEPER_TEST_NEW", "SCOREKEEPER_TEST_SET",
                                            "SCOREKEEPER_TEST_EMPTY"};
-  std::string dir_;
+  testing_support::TempDir temp_;
+  const std::string dir_ = temp_.path().string();
 };
 
 TEST_F(LoadDotEnvTest, SetsOnlyNamesTheEnvironmentDoesNotHave) {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -14,6 +13,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/support/temp_dir.h"
 
 namespace platform::log {
 namespace {
@@ -121,17 +122,12 @@ TEST_F(LoggerTest, StampsTheLocalTimeOfTheZoneInTZ) {
 class StderrToFile {
  public:
   StderrToFile() {
-    char path[] = "/tmp/logger_test_XXXXXX";
-    const int fd = mkstemp(path);
-    path_ = path;
+    const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     saved_ = dup(STDERR_FILENO);
     dup2(fd, STDERR_FILENO);
     close(fd);
   }
-  ~StderrToFile() {
-    Restore();
-    std::remove(path_.c_str());
-  }
+  ~StderrToFile() { Restore(); }
   std::string Contents() {
     Restore();
     std::ifstream in(path_);
@@ -147,7 +143,8 @@ class StderrToFile {
     close(saved_);
     saved_ = -1;
   }
-  std::string path_;
+  testing_support::TempDir dir_;
+  const std::string path_ = (dir_.path() / "stderr").string();
   int saved_ = -1;
 };
 

@@ -7,6 +7,7 @@
 
 #include "services/capture.h"
 #include "tests/services/delegating_store.h"
+#include "tests/support/stand_in.h"
 #include "tests/support/temp_dir.h"
 #include "tools/gameserver_standin/match.h"
 #include "tools/gameserver_standin/standin.h"
@@ -21,6 +22,7 @@ using models::Capture;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::NiceMock;
+using testing_support::StartStandIn;
 
 class CaptureServiceTest : public ::testing::Test {
  protected:
@@ -48,12 +50,6 @@ class CaptureServiceTest : public ::testing::Test {
     return names;
   }
 
-  static std::unique_ptr<StandIn> StartServer(gameserver_standin::StandInOptions options) {
-    auto server = StandIn::Start(std::move(options));
-    if (!server) ADD_FAILURE() << server.error().message();
-    return server ? std::move(*server) : nullptr;
-  }
-
   testing_support::TempDir dir_;
   std::shared_ptr<models::Persistence> store_;
   std::shared_ptr<CaptureService> service_;
@@ -79,46 +75,14 @@ TEST_F(CaptureServiceTest, ActiveCapturesHandBackTheStoresError) {
   EXPECT_EQ(active.error().message(), "database is locked");
 }
 
-TEST_F(CaptureServiceTest, CreatedCaptureIsFoundByItsIdUntilDeleted) {
-  Capture capture{.Host = "127.0.0.1", .Port = "28960", .Name = "pub", .Active = true};
-  ASSERT_TRUE(service_->CreateCapture(capture).has_value());
-  ASSERT_NE(capture.ID, 0);
-
-  auto found = service_->GetCaptureById(capture.ID);
-  ASSERT_TRUE(found.has_value()) << found.error().message();
-  EXPECT_EQ(found->Name, "pub");
-
-  ASSERT_TRUE(service_->DeleteCapture(capture.ID).has_value());
-  auto gone = service_->GetCaptureById(capture.ID);
-  ASSERT_FALSE(gone.has_value());
-  EXPECT_TRUE(gone.error().IsNotFound());
-  // Deleting again is not an error.
-  EXPECT_TRUE(service_->DeleteCapture(capture.ID).has_value());
-}
-
-TEST_F(CaptureServiceTest, ServerStatusOfAnEmptyHostOrPortSendsNothing) {
-  std::unique_ptr<StandIn> server = StartServer({.behaviour = Behaviour::kMatch});
-  ASSERT_NE(server, nullptr);
-  const Capture captures[] = {
-      {.Host = "", .Port = std::to_string(server->port())},
-      {.Host = "127.0.0.1", .Port = ""},
-  };
-  for (const Capture& capture : captures) {
-    auto status = service_->GetServerStatus(capture);
-    ASSERT_FALSE(status.has_value()) << capture.Host << ":" << capture.Port;
-    EXPECT_EQ(status.error().message(), "server or port is empty");
-  }
-  EXPECT_EQ(server->requests(), 0);
-}
-
 TEST_F(CaptureServiceTest, ServerStatusIsTheParsedReply) {
   const auto map_start = std::chrono::sys_days{std::chrono::year{2024} / 7 / 15} + 12h;
   std::unique_ptr<StandIn> server =
-      StartServer({.behaviour = Behaviour::kCustom,
-                   .custom_reply = gameserver_standin::StatusReply(
-                       {.map = "mp_strike",
-                        .map_start = map_start,
-                        .players = {{"alice", 12, 48}, {"bob", 3, 999}}})});
+      StartStandIn({.behaviour = Behaviour::kCustom,
+                    .custom_reply = gameserver_standin::StatusReply(
+                        {.map = "mp_strike",
+                         .map_start = map_start,
+                         .players = {{"alice", 12, 48}, {"bob", 3, 999}}})});
   ASSERT_NE(server, nullptr);
 
   const auto start = std::chrono::steady_clock::now();
@@ -131,15 +95,6 @@ TEST_F(CaptureServiceTest, ServerStatusIsTheParsedReply) {
   EXPECT_EQ(status->MapStartTime, platform::TimePoint::FromSys(map_start));
   EXPECT_EQ(status->Score, (std::vector<models::Score>{{.Name = "alice", .Points = 12, .Ping = 48},
                                                        {.Name = "bob", .Points = 3, .Ping = 999}}));
-}
-
-TEST_F(CaptureServiceTest, ServerStatusHandsBackTheQueryError) {
-  std::unique_ptr<StandIn> server = StartServer({.behaviour = Behaviour::kSilent});
-  ASSERT_NE(server, nullptr);
-  auto status =
-      service_->GetServerStatus({.Host = server->host(), .Port = std::to_string(server->port())});
-  ASSERT_FALSE(status.has_value());
-  EXPECT_EQ(status.error().message(), "no data received from server: i/o timeout");
 }
 
 }  // namespace

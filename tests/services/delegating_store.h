@@ -35,8 +35,8 @@ class DelegatingStore : public models::Persistence {
     ON_CALL(*this, GetCapturesByID).WillByDefault([this](int64_t id) {
       return real_->GetCapturesByID(id);
     });
-    ON_CALL(*this, GetRecentMapScore).WillByDefault([this](int64_t captureID) {
-      return real_->GetRecentMapScore(captureID);
+    ON_CALL(*this, GetRecentMapScore).WillByDefault([this](int64_t capture_id) {
+      return real_->GetRecentMapScore(capture_id);
     });
   }
 

@@ -18,6 +18,7 @@
 #include "platform/logger.h"
 #include "platform/stop_signal.h"
 #include "tests/services/delegating_store.h"
+#include "tests/support/stand_in.h"
 #include "tests/support/temp_dir.h"
 #include "tools/gameserver_standin/match.h"
 #include "tools/gameserver_standin/standin.h"
@@ -36,6 +37,7 @@ using ::testing::IsEmpty;
 using ::testing::Matcher;
 using ::testing::NiceMock;
 using ::testing::StartsWith;
+using testing_support::StartStandIn;
 
 // Short, so that a test waits little for its first scan.
 constexpr std::chrono::milliseconds kInterval{200};
@@ -59,11 +61,11 @@ std::string Reply(std::string map, std::chrono::seconds offset, std::vector<Play
 std::vector<std::string> MapScoresText(const Capture& capture) {
   const platform::TimePoint origin = platform::TimePoint::FromSys(kMapStart);
   std::vector<std::string> texts;
-  for (const models::MapScore& mapScore : capture.MapScores) {
+  for (const models::MapScore& map_score : capture.MapScores) {
     std::string text =
-        fmt::format("{} {:+g}s:", mapScore.Map, mapScore.StartTime.NanosSince(origin) / 1e9);
+        fmt::format("{} {:+g}s:", map_score.Map, map_score.StartTime.NanosSince(origin) / 1e9);
     std::string_view separator = " ";
-    for (const models::Score& score : mapScore.ScoreList) {
+    for (const models::Score& score : map_score.ScoreList) {
       text += fmt::format("{}{} {}/{}", separator, score.Name, score.Points, score.Ping);
       separator = ", ";
     }
@@ -108,12 +110,6 @@ class ScannerTest : public ::testing::Test {
     return capture.value_or(Capture{});
   }
 
-  static std::unique_ptr<StandIn> StartServer(gameserver_standin::StandInOptions options) {
-    auto server = StandIn::Start(std::move(options));
-    if (!server) ADD_FAILURE() << server.error().message();
-    return server ? std::move(*server) : nullptr;
-  }
-
   // Raises the stop signal when the `count`-th line that starts with `prefix`
   // is logged.
   void StopAfter(std::string prefix, int count = 1) {
@@ -149,31 +145,31 @@ class ScannerTest : public ::testing::Test {
   // the capture's map scores (MapScoresText) after each poll.
   std::vector<std::vector<std::string>> Polls(const std::vector<std::string>& replies) {
     std::atomic<StandIn*> server = nullptr;
-    std::atomic<int64_t> captureID = 0;
+    std::atomic<int64_t> capture_id = 0;
     std::mutex mutex;
     std::vector<std::vector<std::string>> after;  // guarded by mutex
     size_t requests = 0;                          // used on the stand-in's thread only
     std::unique_ptr<StandIn> stand_in =
-        StartServer({.behaviour = Behaviour::kCustom,
-                     .custom_reply = replies.front(),
-                     .on_request = [&](std::string_view, uint16_t, std::string_view) {
-                       // A poll asks only once the one before has written everything.
-                       if (++requests > 1) {
-                         std::lock_guard lock(mutex);
-                         after.push_back(MapScoresText(Load(captureID)));
-                       }
-                       if (requests < replies.size()) {
-                         server.load()->SetCustomReply(replies[requests]);
-                       } else {
-                         done_->Raise();
-                       }
-                     }});
+        StartStandIn({.behaviour = Behaviour::kCustom,
+                      .custom_reply = replies.front(),
+                      .on_request = [&](std::string_view, uint16_t, std::string_view) {
+                        // A poll asks only once the one before has written everything.
+                        if (++requests > 1) {
+                          std::lock_guard lock(mutex);
+                          after.push_back(MapScoresText(Load(capture_id)));
+                        }
+                        if (requests < replies.size()) {
+                          server.load()->SetCustomReply(replies[requests]);
+                        } else {
+                          done_->Raise();
+                        }
+                      }});
     if (!stand_in) return {};
     server = stand_in.get();
-    captureID = AddCapture(*stand_in).ID;
+    capture_id = AddCapture(*stand_in).ID;
     RunScan();
     stand_in.reset();
-    after.push_back(MapScoresText(Load(captureID)));
+    after.push_back(MapScoresText(Load(capture_id)));
     return after;
   }
 
@@ -288,7 +284,7 @@ class ScannerUnreachableTest : public ScannerTest,
 
 TEST_P(ScannerUnreachableTest, EveryScanLogsTheFailureAndWritesNothing) {
   const UnreachableCase& c = GetParam();
-  std::unique_ptr<StandIn> silent = StartServer({.behaviour = Behaviour::kSilent});
+  std::unique_ptr<StandIn> silent = StartStandIn({.behaviour = Behaviour::kSilent});
   ASSERT_NE(silent, nullptr);
   const Capture capture = AddCapture(c.host, c.port.value_or(std::to_string(silent->port())));
   StopAfter("ERROR", 2);
@@ -318,9 +314,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ScannerTest, PollsOfOneScanOverlapSoThatSilentServersDelayNoOther) {
   std::vector<std::unique_ptr<StandIn>> servers;
-  for (int i = 0; i < 3; ++i) servers.push_back(StartServer({.behaviour = Behaviour::kSilent}));
-  servers.push_back(StartServer({.behaviour = Behaviour::kCustom,
-                                 .custom_reply = Reply("mp_crash", 0s, {{"alice", 10, 50}})}));
+  for (int i = 0; i < 3; ++i) servers.push_back(StartStandIn({.behaviour = Behaviour::kSilent}));
+  servers.push_back(StartStandIn({.behaviour = Behaviour::kCustom,
+                                  .custom_reply = Reply("mp_crash", 0s, {{"alice", 10, 50}})}));
   for (const auto& server : servers) ASSERT_NE(server, nullptr);
   std::vector<Capture> captures;
   for (const auto& server : servers) captures.push_back(AddCapture(*server));
@@ -347,9 +343,9 @@ TEST_F(ScannerTest, PollsOfOneScanOverlapSoThatSilentServersDelayNoOther) {
 
 TEST_F(ScannerTest, AFailedPollEndsOnlyItsOwnCapturesPollAndADeletedCaptureIsStillPolled) {
   std::unique_ptr<StandIn> failing =
-      StartServer({.behaviour = Behaviour::kCustom,
-                   .custom_reply = Reply("mp_crash", 0s, {{"alice", 10, 50}})});
-  std::unique_ptr<StandIn> answering = StartServer(
+      StartStandIn({.behaviour = Behaviour::kCustom,
+                    .custom_reply = Reply("mp_crash", 0s, {{"alice", 10, 50}})});
+  std::unique_ptr<StandIn> answering = StartStandIn(
       {.behaviour = Behaviour::kCustom, .custom_reply = Reply("mp_strike", 0s, {{"bob", 7, 70}})});
   ASSERT_TRUE(failing && answering);
   const Capture failed = AddCapture(*failing);
@@ -383,7 +379,7 @@ TEST_F(ScannerTest, AFailedPollEndsOnlyItsOwnCapturesPollAndADeletedCaptureIsSti
 }
 
 TEST_F(ScannerTest, AnInactiveCaptureIsNeverQueried) {
-  std::unique_ptr<StandIn> server = StartServer({.behaviour = Behaviour::kMatch});
+  std::unique_ptr<StandIn> server = StartStandIn({.behaviour = Behaviour::kMatch});
   ASSERT_NE(server, nullptr);
   const Capture inactive = AddCapture(*server, /*active=*/false);
   AddCapture("127.0.0.1", "");  // active; its failure ends the scan's log
@@ -430,8 +426,8 @@ class ScannerStoreFaultTest : public ScannerTest,
 TEST_P(ScannerStoreFaultTest, IsLoggedAndEndsOnlyThatScanOrPoll) {
   const StoreFaultCase& c = GetParam();
   std::unique_ptr<StandIn> server =
-      StartServer({.behaviour = Behaviour::kCustom,
-                   .custom_reply = Reply("mp_crash", 0s, {{"alice", 10, 50}})});
+      StartStandIn({.behaviour = Behaviour::kCustom,
+                    .custom_reply = Reply("mp_crash", 0s, {{"alice", 10, 50}})});
   ASSERT_NE(server, nullptr);
   const Capture capture = AddCapture(*server);
   auto store = std::make_shared<NiceMock<DelegatingStore>>(store_);

@@ -48,13 +48,6 @@ std::vector<std::string> MergedEnvironment(
 }  // namespace
 
 ChildProcess::ChildProcess(const Options& options) {
-  static int counter = 0;
-  auto logs = std::filesystem::temp_directory_path();
-  std::string stem =
-      "scorekeeper-child-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-  stdout_path_ = logs / (stem + ".out");
-  stderr_path_ = logs / (stem + ".err");
-
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, stdout_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
@@ -80,12 +73,7 @@ ChildProcess::ChildProcess(const Options& options) {
   if (rc != 0) throw std::runtime_error("cannot start " + options.program);
 }
 
-ChildProcess::~ChildProcess() {
-  Kill();
-  std::error_code ignored;
-  std::filesystem::remove(stdout_path_, ignored);
-  std::filesystem::remove(stderr_path_, ignored);
-}
+ChildProcess::~ChildProcess() { Kill(); }
 
 std::optional<int> ChildProcess::WaitForExit(std::chrono::milliseconds limit) {
   auto deadline = std::chrono::steady_clock::now() + limit;

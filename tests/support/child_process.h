@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 namespace testing_support {
 
 // A program started for a test, with its standard output and standard error
-// collected in files under the temporary directory. The
-// process is killed when the object goes.
+// collected in files of a temporary directory of its own. The process is
+// killed and the files removed when the object goes.
 class ChildProcess {
  public:
   struct Options {
@@ -53,8 +55,9 @@ class ChildProcess {
 
   pid_t pid_ = -1;
   std::optional<int> exit_status_;
-  std::filesystem::path stdout_path_;
-  std::filesystem::path stderr_path_;
+  TempDir logs_;
+  const std::filesystem::path stdout_path_ = logs_.path() / "stdout";
+  const std::filesystem::path stderr_path_ = logs_.path() / "stderr";
 };
 
 }  // namespace testing_support

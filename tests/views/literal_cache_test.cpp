@@ -7,6 +7,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+
+#include "tests/support/temp_dir.h"
 
 namespace views {
 namespace {
@@ -23,14 +26,6 @@ TimePoint Plus(TimePoint t, int64_t nanos) {
 // A literal file in a temporary directory and a cache whose clock the test sets.
 class LiteralCacheTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char dir_template[] = "/tmp/literal_cache_test.XXXXXX";
-    ASSERT_NE(::mkdtemp(dir_template), nullptr);
-    dir_ = dir_template;
-    path_ = dir_ + "/component_literals.txt";
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   // Writes `content` to the file and sets its modification time to `modified`.
   void WriteFile(const std::string& content, TimePoint modified) {
     { std::ofstream(path_, std::ios::binary | std::ios::trunc) << content; }
@@ -56,8 +51,8 @@ class LiteralCacheTest : public ::testing::Test {
   const TimePoint written_ = TimePoint::FromUnix(1'700'000'000);  // an arbitrary past instant
   TimePoint now_ = Plus(written_, 3600 * kSecond);
   LiteralCache cache_{[this] { return now_; }};
-  std::string dir_;
-  std::string path_;
+  testing_support::TempDir dir_;
+  const std::string path_ = (dir_.path() / "component_literals.txt").string();
 };
 
 TEST_F(LiteralCacheTest, LineKIsSlotKAndAFinalLineFeedAddsAnEmptyLine) {

@@ -33,13 +33,16 @@ inline constexpr MarkerFile kMarkerFiles[] = {
     // views/home/index has no slots and gets no file: reading it would fail.
 };
 
-// Writes the marker files under the test binary's literal root. Test
+// The root under which the marker files lie.
+inline constexpr const char* kMarkerRoot = SCOREKEEPER_TEST_LITERALS_ROOT;
+
+// Writes the marker files under kMarkerRoot. Test
 // processes may run at the same time and all write the same bytes, so each
 // file is replaced by a rename and never seen half written.
 inline void WriteMarkerLiterals() {
   static std::once_flag once;
   std::call_once(once, [] {
-    const RenderContext ctx;
+    const RenderContext ctx(kMarkerRoot);
     for (const MarkerFile& file : kMarkerFiles) {
       const std::filesystem::path path = ctx.LiteralPath(file.source);
       std::filesystem::create_directories(path.parent_path());
@@ -60,10 +63,10 @@ class MarkerLiteralsTest : public ::testing::Test {
  protected:
   void SetUp() override { WriteMarkerLiterals(); }
 
-  // What `component` writes into a buffer with a fresh context; a failed
-  // render fails the test.
+  // What `component` writes into a buffer with a fresh context over the
+  // marker files; a failed render fails the test.
   static std::string Rendered(const Component& component) {
-    RenderContext ctx;
+    RenderContext ctx(kMarkerRoot);
     std::string bytes;
     Buffer out(bytes);
     auto result = component.Render(ctx, out);

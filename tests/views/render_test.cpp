@@ -27,7 +27,7 @@ Component FailingPage() {
 TEST_F(RenderTest, APageReachesTheResponseWholeInOneWrite) {
   platform::http::ResponseWriter response;
   ResponseSink sink(response);
-  RenderContext ctx;
+  RenderContext ctx(testing::kMarkerRoot);
   Component page = Page([](RenderContext&, Buffer& out) {
     out.Append("<body>");
     return platform::Result<>();
@@ -41,7 +41,7 @@ TEST_F(RenderTest, APageReachesTheResponseWholeInOneWrite) {
 TEST_F(RenderTest, AFailingRenderWritesNothingToTheResponse) {
   platform::http::ResponseWriter response;
   ResponseSink sink(response);
-  RenderContext ctx;
+  RenderContext ctx(testing::kMarkerRoot);
   auto result = FailingPage().Render(ctx, sink);
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().message(), "views: failed to find line 9 in /x");  // unchanged
@@ -53,18 +53,23 @@ TEST_F(RenderTest, AFailingRenderWritesNothingToTheResponse) {
 }
 
 TEST_F(RenderTest, AFailingRenderIntoABufferStopsAtTheError) {
-  RenderContext ctx;
+  RenderContext ctx(testing::kMarkerRoot);
   std::string bytes;
   Buffer out(bytes);
   ASSERT_FALSE(FailingPage().Render(ctx, out).has_value());
   EXPECT_EQ(bytes, "[base1][nav1][base2]<half a body");  // nothing after the error
 }
 
-TEST(RenderContextTest, LiteralPathIsBesideTheTemplateSource) {
+TEST(RenderContextTest, LiteralPathIsBesideTheTemplateSourceUnderTheRoot) {
   EXPECT_EQ(RenderContext("/root").LiteralPath("views/layouts/base"),
             "/root/views/layouts/base_literals.txt");
+
+  // A context made without a root takes the program's.
+  SetProgramLiteralsRoot("/installed/share/scorekeeper");
   EXPECT_EQ(RenderContext().LiteralPath("views/home/index"),
-            std::string(SCOREKEEPER_TEST_LITERALS_ROOT) + "/views/home/index_literals.txt");
+            "/installed/share/scorekeeper/views/home/index_literals.txt");
+  EXPECT_EQ(RenderContext("/root").LiteralPath("views/home/index"),
+            "/root/views/home/index_literals.txt");
 }
 
 // One page sees one version of each literal file; the next page sees a change

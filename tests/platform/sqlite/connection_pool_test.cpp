@@ -15,8 +15,8 @@ TEST(ConnectionPoolTest, HandsOutAtMostItsSizeAndReusesWhatComesBack) {
   auto first = pool.Acquire();
   auto second = pool.Acquire();
   ASSERT_TRUE(first.has_value() && second.has_value());
-  Connection* firstConnection = &**first;
-  EXPECT_NE(firstConnection, &**second);
+  Connection* first_connection = &**first;
+  EXPECT_NE(first_connection, &**second);
 
   // The third caller waits until the first gives its connection back.
   Connection* third = nullptr;
@@ -27,7 +27,7 @@ TEST(ConnectionPoolTest, HandsOutAtMostItsSizeAndReusesWhatComesBack) {
   });
   { auto done = std::move(*first); }
   waiter.join();
-  EXPECT_EQ(third, firstConnection);
+  EXPECT_EQ(third, first_connection);
 }
 
 TEST(ConnectionPoolTest, AFailedOpenFreesItsPlace) {

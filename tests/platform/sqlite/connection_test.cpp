@@ -79,8 +79,8 @@ TEST_F(ConnectionTest, ReportsSqlitesErrors) {
   EXPECT_EQ(step.error().message(), "UNIQUE constraint failed: t.v");
   EXPECT_TRUE(duplicate.FailedOnUniqueConstraint());
 
-  Statement tooMany = connection_->Prepare("SELECT ?").value();
-  auto range = tooMany.Bind(1).Bind(2).Step();
+  Statement too_many = connection_->Prepare("SELECT ?").value();
+  auto range = too_many.Bind(1).Bind(2).Step();
   ASSERT_FALSE(range.has_value());
   EXPECT_EQ(range.error().message(), "column index out of range");
 }

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "tests/support/temp_dir.h"
 
 namespace platform::sqlite::testing {
 
@@ -14,14 +14,7 @@ namespace platform::sqlite::testing {
 // with a way to look at the file behind the code's back.
 class ScratchDatabase {
  public:
-  ScratchDatabase() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "scorekeeper-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    dir_ = pattern;
-  }
-  ~ScratchDatabase() { std::filesystem::remove_all(dir_); }
-
-  std::string Path() const { return (dir_ / "local.db").string(); }
+  std::string Path() const { return (dir_.path() / "local.db").string(); }
   std::string Uri() const { return "file:" + Path(); }
 
   // Every row of `sql`, run on a connection of its own, each value as its
@@ -64,7 +57,7 @@ class ScratchDatabase {
   }
 
  private:
-  std::filesystem::path dir_;
+  testing_support::TempDir dir_;
 };
 
 }  // namespace platform::sqlite::testing

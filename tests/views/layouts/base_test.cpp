@@ -23,7 +23,7 @@ TEST_F(BaseTest, WithoutChildrenWritesNothingBetweenSlots2And3) {
 }
 
 TEST_F(BaseTest, PlacesTheChildrenAfterSlot2) {
-  RenderContext ctx;
+  RenderContext ctx(testing::kMarkerRoot);
   std::string bytes;
   Buffer out(bytes);
   ctx.SetChildren(Text("<body>"));
@@ -37,7 +37,7 @@ TEST_F(BaseTest, PlacesTheChildrenAfterSlot2) {
 }
 
 TEST_F(BaseTest, ComponentsOtherThanBaseDropTheChildrenTheyTake) {
-  RenderContext ctx;
+  RenderContext ctx(testing::kMarkerRoot);
   std::string bytes;
   Buffer out(bytes);
   ctx.SetChildren(Text("<lost>"));
@@ -55,7 +55,7 @@ TEST_F(BaseTest, APageRendersItsBodyInsideBase) {
   EXPECT_EQ(Rendered(page), "[base1][nav1][base2]<body>[nav1][base3]");
 
   // Children set before the page are taken by the page itself, never shown.
-  RenderContext ctx;
+  RenderContext ctx(testing::kMarkerRoot);
   std::string bytes;
   Buffer out(bytes);
   ctx.SetChildren(Text("<stale>"));

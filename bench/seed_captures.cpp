@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "models/persistence.h"
-#include "platform/parse_int.h"
 #include "platform/sqlite/connection.h"
+#include "platform/text/parse_int.h"
 #include "platform/time_point.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "models/cod4server_whitespace.h"
-#include "platform/parse_int.h"
+#include "platform/text/parse_int.h"
 
 namespace models {
 namespace {

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "platform/form.h"
-#include "platform/parse_int.h"
+#include "platform/text/parse_int.h"
 #include "routes/routes.h"
 #include "views/capture/capture.h"
 

@@ -8,18 +8,14 @@
 #include "platform/net/socket_address.h"
 #include "platform/quote.h"
 #include "platform/text/ascii.h"
+#include "platform/text/parse_int.h"
 
 namespace platform {
 
 std::optional<uint16_t> ParsePortNumber(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  unsigned value = 0;
-  for (const char c : text) {
-    if (!IsAsciiDigit(c)) return std::nullopt;
-    value = value * 10 + static_cast<unsigned>(c - '0');
-    if (value > 65535) return std::nullopt;
-  }
-  return static_cast<uint16_t>(value);
+  const std::optional<uint64_t> value = ParseDecimalDigits(text);
+  if (!value || *value > 65535) return std::nullopt;
+  return static_cast<uint16_t>(*value);
 }
 
 Result<uint16_t> ParsePort(std::string_view text, int socket_type) {

@@ -1,26 +1,12 @@
 #include "platform/http/internal/file_server_ranges.h"
 
-#include <limits>
 #include <optional>
 
 #include "platform/text/ascii.h"
+#include "platform/text/parse_int.h"
 
 namespace platform::http {
 namespace {
-
-// A non-empty run of decimal digits; values beyond 64 bits saturate, since
-// they lie past the end of any representation anyway.
-std::optional<uint64_t> ParseDigits(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
-  uint64_t value = 0;
-  for (char c : text) {
-    if (!IsAsciiDigit(c)) return std::nullopt;
-    uint64_t digit = static_cast<uint64_t>(c - '0');
-    value = value > (kMax - digit) / 10 ? kMax : value * 10 + digit;
-  }
-  return value;
-}
 
 // One range, "first-last", "first-" or "-suffix". None when it is
 // malformed; a range of length 0 when it lies wholly past the end.
@@ -31,16 +17,16 @@ std::optional<ByteRange> ParseOneRange(std::string_view range_text, uint64_t siz
   std::string_view last_text = range_text.substr(dash + 1);
 
   if (first_text.empty()) {
-    std::optional<uint64_t> suffix = ParseDigits(last_text);
+    std::optional<uint64_t> suffix = ParseDecimalDigits(last_text);
     if (!suffix) return std::nullopt;
     uint64_t length = std::min(*suffix, size);
     return ByteRange{size - length, length};
   }
-  std::optional<uint64_t> first = ParseDigits(first_text);
+  std::optional<uint64_t> first = ParseDecimalDigits(first_text);
   if (!first) return std::nullopt;
   uint64_t last = size == 0 ? 0 : size - 1;
   if (!last_text.empty()) {
-    std::optional<uint64_t> asked_last = ParseDigits(last_text);
+    std::optional<uint64_t> asked_last = ParseDecimalDigits(last_text);
     if (!asked_last || *asked_last < *first) return std::nullopt;
     last = std::min(last, *asked_last);
   }

@@ -1,6 +1,7 @@
-#include "platform/parse_int.h"
+#include "platform/text/parse_int.h"
 
 #include <charconv>
+#include <limits>
 #include <system_error>
 
 #include "platform/text/scan.h"
@@ -18,6 +19,17 @@ std::expected<int64_t, ParseIntError> ParseInt64(std::string_view text) {
   int64_t value = 0;
   if (std::from_chars(number.data(), number.data() + number.size(), value).ec != std::errc()) {
     return std::unexpected(ParseIntError::kOutOfRange);
+  }
+  return value;
+}
+
+std::optional<uint64_t> ParseDecimalDigits(std::string_view text) {
+  if (text.empty() || CountLeadingDigits(text) != text.size()) return std::nullopt;
+  constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
+  uint64_t value = 0;
+  for (char c : text) {
+    const auto digit = static_cast<uint64_t>(c - '0');
+    value = value > (kMax - digit) / 10 ? kMax : value * 10 + digit;
   }
   return value;
 }

@@ -1,8 +1,9 @@
-#include "platform/parse_int.h"
+#include "platform/text/parse_int.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 
 namespace platform {
 namespace {
@@ -58,6 +59,29 @@ TEST(ParseIntTest, TellsMalformedTextFromValuesOutOfRange) {
   }
   EXPECT_EQ(ParseIntErrorText(ParseIntError::kInvalidSyntax), "invalid syntax");
   EXPECT_EQ(ParseIntErrorText(ParseIntError::kOutOfRange), "value out of range");
+}
+
+TEST(ParseIntTest, ReadsBareDigitsAndSaturatesPast64Bits) {
+  constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
+  const struct {
+    std::string_view text;
+    std::optional<uint64_t> value;
+  } cases[] = {
+      {"0", 0},
+      {"007", 7},
+      {"65535", 65535},
+      {"18446744073709551615", kMax},
+      {"18446744073709551616", kMax},
+      {"99999999999999999999999999", kMax},
+      {"", std::nullopt},
+      {"+1", std::nullopt},
+      {"-1", std::nullopt},
+      {" 1", std::nullopt},
+      {"1a", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParseDecimalDigits(c.text), c.value) << '"' << c.text << '"';
+  }
 }
 
 }  // namespace

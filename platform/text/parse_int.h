@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string_view>
 
 namespace platform {
@@ -18,6 +19,12 @@ enum class ParseIntError {
 // included, and with kOutOfRange for a well-formed value that does not fit in
 // an int64_t.
 std::expected<int64_t, ParseIntError> ParseInt64(std::string_view text);
+
+// Reads `text`, one or more ASCII digits and nothing else (no sign, no white
+// space), as a decimal number. A value beyond 64 bits gives the largest
+// uint64_t, which callers with a smaller bound refuse like any other value
+// over it. None for any other text, the empty one included.
+std::optional<uint64_t> ParseDecimalDigits(std::string_view text);
 
 // The usual words for `error`: "invalid syntax" or "value out of range".
 std::string_view ParseIntErrorText(ParseIntError error);

@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "models/persistence.h"
-#include "platform/parse_int.h"
+#include "platform/help_flag.h"
+#include "platform/text/parse_int.h"
 
 namespace {
 
@@ -170,11 +171,9 @@ Result<int64_t> Seed(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::string_view(argv[i]) == "--help") {
-      fmt::print("{}", kUsage);
-      return 0;
-    }
+  if (platform::AsksForHelp(argc, argv)) {
+    fmt::print("{}", kUsage);
+    return 0;
   }
   Options options;
   if (const auto problem = ParseArguments(argc, argv, options)) {

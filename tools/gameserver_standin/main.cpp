@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/help_flag.h"
 #include "platform/net/port.h"
 #include "tools/gameserver_standin/standin.h"
 
@@ -97,11 +98,9 @@ std::optional<std::string> ParseArguments(int argc, char** argv,
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::string_view(argv[i]) == "--help") {
-      fmt::print("{}", kUsage);
-      return 0;
-    }
+  if (platform::AsksForHelp(argc, argv)) {
+    fmt::print("{}", kUsage);
+    return 0;
   }
   gameserver_standin::StandInOptions options;
   std::string request_log;

@@ -7,15 +7,14 @@
 
 #include "fuzz/fuzz_check.h"
 #include "platform/dotenv.h"
+#include "platform/text/ascii.h"
 
 namespace {
 
 bool IsPlainName(std::string_view name) {
   if (name.empty() || name.starts_with("export")) return false;
   for (char c : name) {
-    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-              c == '_' || c == '.';
-    if (!ok) return false;
+    if (!platform::IsAsciiAlphanumeric(c) && c != '_' && c != '.') return false;
   }
   return true;
 }

@@ -3,6 +3,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "models/cod4server.h"
+#include "platform/text/ascii.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text = fuzz::AsText(data, size);
@@ -23,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string coloured = models::colorCode(text);
   bool has_code = false;
   for (size_t i = 0; i + 1 < text.size(); ++i) {
-    if (text[i] == '^' && text[i + 1] >= '0' && text[i + 1] <= '9') has_code = true;
+    if (text[i] == '^' && platform::IsAsciiDigit(text[i + 1])) has_code = true;
   }
   if (!has_code) FUZZ_CHECK(coloured == text);
   return 0;

@@ -59,11 +59,11 @@ class Router {
   // repeated name, a brace inside a literal) and for a method and pattern
   // that a route already takes, parameter names aside.
   // `blocking` says whether the handler may hold its thread for long.
-  [[nodiscard]] Result<> Handle(std::string_view method, std::string_view pattern,
-                                const Handler& handler, Blocking blocking = Blocking::kNo);
+  Result<> Handle(std::string_view method, std::string_view pattern, const Handler& handler,
+                  Blocking blocking = Blocking::kNo);
   // Registers `handler` for `pattern` under each of the nine methods; fails
   // like Handle, and then registers none.
-  [[nodiscard]] Result<> HandleAllMethods(std::string_view pattern, const Handler& handler);
+  Result<> HandleAllMethods(std::string_view pattern, const Handler& handler);
 
   // The route that serves `req`, matched once, with req.params set to its
   // parameters; for a request that no route serves (or one with an unknown

@@ -91,33 +91,33 @@ std::optional<std::string> ParseArguments(int argc, char** argv, Options& option
 // scores (stored by the caller), player i with a score and a positive ping.
 Result<MapScore> NewMapScore(models::Persistence& store, int64_t captureID, int map, int64_t age,
                              int players) {
-  MapScore mapScore{.CaptureID = captureID,
-                    .StartTime = TimePoint::FromUnix(TimePoint::Now().seconds - age),
-                    .Map = fmt::format("mp_map{}", map % 16)};
-  TRY(store.CreateMapScore(mapScore));
+  MapScore map_score{.CaptureID = captureID,
+                     .StartTime = TimePoint::FromUnix(TimePoint::Now().seconds - age),
+                     .Map = fmt::format("mp_map{}", map % 16)};
+  TRY(store.CreateMapScore(map_score));
   for (int player = 0; player < players; ++player) {
-    mapScore.ScoreList.push_back({.Name = fmt::format("player{}", (player + map) % (players + 8)),
-                                  .MapScoreID = mapScore.ID,
-                                  .Points = player * 3 - 10 + map,
-                                  .Ping = 40 + player});
+    map_score.ScoreList.push_back({.Name = fmt::format("player{}", (player + map) % (players + 8)),
+                                   .MapScoreID = map_score.ID,
+                                   .Points = player * 3 - 10 + map,
+                                   .Ping = 40 + player});
   }
-  return mapScore;
+  return map_score;
 }
 
-// Stores the scores of `mapScores` in one statement and empties the list.
-Result<> FlushScores(models::Persistence& store, std::vector<MapScore>& mapScores) {
+// Stores the scores of `map_scores` in one statement and empties the list.
+Result<> FlushScores(models::Persistence& store, std::vector<MapScore>& map_scores) {
   std::vector<Score> scores;
-  for (MapScore& mapScore : mapScores) {
-    scores.insert(scores.end(), mapScore.ScoreList.begin(), mapScore.ScoreList.end());
+  for (MapScore& map_score : map_scores) {
+    scores.insert(scores.end(), map_score.ScoreList.begin(), map_score.ScoreList.end());
   }
-  mapScores.clear();
+  map_scores.clear();
   if (scores.empty()) return {};
   return store.CreateOrUpdateScores(scores);
 }
 
 // The active captures; gives the id of the first, which holds the big history.
 Result<int64_t> SeedActive(models::Persistence& store, const Options& options) {
-  int64_t bigID = 0;
+  int64_t big_id = 0;
   for (int64_t i = 0; i < options.captures; ++i) {
     Capture capture{
         .Host = "127.0.0.1",
@@ -126,15 +126,15 @@ Result<int64_t> SeedActive(models::Persistence& store, const Options& options) {
         .Active = true,
         .Start = TimePoint::FromUnix(TimePoint::Now().seconds - kMapSeconds * kBigMaps)};
     TRY(store.CreateCapture(capture));
-    if (i == 0) bigID = capture.ID;
+    if (i == 0) big_id = capture.ID;
   }
   std::vector<MapScore> pending;
   for (int map = 0; map < kBigMaps; ++map) {
     pending.push_back(
-        TRY(NewMapScore(store, bigID, map, kMapSeconds * (kBigMaps - map), kPlayersPerMap)));
+        TRY(NewMapScore(store, big_id, map, kMapSeconds * (kBigMaps - map), kPlayersPerMap)));
   }
   TRY(FlushScores(store, pending));
-  return bigID;
+  return big_id;
 }
 
 // `rows` score rows in maps of inactive captures, none of them on the pages
@@ -163,9 +163,9 @@ Result<> SeedOther(models::Persistence& store, int64_t rows) {
 
 Result<int64_t> Seed(const Options& options) {
   auto store = TRY(models::NewSQLitePersistence(options.db));
-  const int64_t bigID = TRY(SeedActive(*store, options));
+  const int64_t big_id = TRY(SeedActive(*store, options));
   TRY(SeedOther(*store, options.other_scores));
-  return bigID;
+  return big_id;
 }
 
 }  // namespace
@@ -180,11 +180,11 @@ int main(int argc, char** argv) {
     fmt::print(stderr, "seed-db: {}\n(see --help)\n", *problem);
     return 2;
   }
-  const Result<int64_t> bigID = Seed(options);
-  if (!bigID) {
-    fmt::print(stderr, "seed-db: {}\n", bigID.error().message());
+  const Result<int64_t> big_id = Seed(options);
+  if (!big_id) {
+    fmt::print(stderr, "seed-db: {}\n", big_id.error().message());
     return 1;
   }
-  fmt::print("{}\n", *bigID);
+  fmt::print("{}\n", *big_id);
   return 0;
 }

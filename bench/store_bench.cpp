@@ -33,14 +33,14 @@ class StoreFixture {
     if (!store_->CreateCapture(capture)) std::abort();
     captureID_ = capture.ID;
     for (int map = 0; map < kMaps; ++map) {
-      MapScore mapScore{
+      MapScore map_score{
           .CaptureID = captureID_,
           .StartTime = TimePoint::FromUnix(TimePoint::Now().seconds - 1200 * (kMaps - map)),
           .Map = "mp_map" + std::to_string(map)};
-      if (!store_->CreateMapScore(mapScore)) std::abort();
+      if (!store_->CreateMapScore(map_score)) std::abort();
       std::vector<Score> scores;
       for (int player = 0; player < kPlayers; ++player) {
-        scores.push_back({"player" + std::to_string((player + map) % (kPlayers + 8)), mapScore.ID,
+        scores.push_back({"player" + std::to_string((player + map) % (kPlayers + 8)), map_score.ID,
                           player * 3 - 10, 40 + player});
       }
       if (!store_->CreateOrUpdateScores(scores)) std::abort();

@@ -19,22 +19,22 @@ int64_t ClampToInt64(WideSum sum) {
 }
 
 // Folds the map scores into a table whose map subtitles come from
-// `subtitle(startTime)`.
+// `subtitle(start_time)`.
 template <typename Subtitle>
-ResultTable Fold(const MapScoreList& mapScores, Subtitle subtitle) {
+ResultTable Fold(const MapScoreList& map_scores, Subtitle subtitle) {
   ResultTable table;
   table.Header = {{"Name", ""}, {"Total", ""}};
-  std::unordered_map<std::string, size_t> rowOfName;
+  std::unordered_map<std::string, size_t> row_of_name;
   std::vector<WideSum> totals;  // the exact total of each row
 
-  for (size_t k = 0; k < mapScores.size(); ++k) {
-    const MapScore& mapScore = mapScores[k];
-    table.Header.push_back({mapScore.Map, subtitle(mapScore.StartTime)});
-    for (const Score& score : mapScore.ScoreList) {
+  for (size_t k = 0; k < map_scores.size(); ++k) {
+    const MapScore& map_score = map_scores[k];
+    table.Header.push_back({map_score.Map, subtitle(map_score.StartTime)});
+    for (const Score& score : map_score.ScoreList) {
       if (score.Ping <= 0) continue;  // a player without a ping did not really play
-      auto [it, isNew] = rowOfName.try_emplace(score.Name, table.Rows.size());
-      if (isNew) {
-        table.Rows.push_back({score.Name, 0, std::vector<int64_t>(mapScores.size(), 0)});
+      auto [it, is_new] = row_of_name.try_emplace(score.Name, table.Rows.size());
+      if (is_new) {
+        table.Rows.push_back({score.Name, 0, std::vector<int64_t>(map_scores.size(), 0)});
         totals.push_back(0);
       }
       totals[it->second] += score.Points;
@@ -53,12 +53,12 @@ ResultTable Fold(const MapScoreList& mapScores, Subtitle subtitle) {
 }  // namespace
 
 ResultTable MapScoreList::BuildTable() const {
-  return Fold(*this, [](TimePoint startTime) { return views::RelativeTimeText(startTime); });
+  return Fold(*this, [](TimePoint start_time) { return views::RelativeTimeText(start_time); });
 }
 
 ResultTable MapScoreList::BuildTable(TimePoint now) const {
   return Fold(*this,
-              [now](TimePoint startTime) { return views::RelativeTimeText(startTime, now); });
+              [now](TimePoint start_time) { return views::RelativeTimeText(start_time, now); });
 }
 
 }  // namespace models

@@ -126,22 +126,22 @@ std::optional<int64_t> OffsetAt(int64_t t) {
   return local.tm_gmtoff;
 }
 
-// The instant at which the local zone's clocks show `localSeconds`. Zone
+// The instant at which the local zone's clocks show `local_seconds`. Zone
 // offsets lie within a day of UTC, so the instants showing it lie within a
-// day of `localSeconds`, and the offsets in force a day before and a day
+// day of `local_seconds`, and the offsets in force a day before and a day
 // after are the only ones that can apply.
-std::optional<int64_t> InstantOf(int64_t localSeconds) {
-  const auto before = OffsetAt(localSeconds - kSecondsPerDay);
-  const auto after = OffsetAt(localSeconds + kSecondsPerDay);
+std::optional<int64_t> InstantOf(int64_t local_seconds) {
+  const auto before = OffsetAt(local_seconds - kSecondsPerDay);
+  const auto after = OffsetAt(local_seconds + kSecondsPerDay);
   if (!before || !after) return std::nullopt;
-  const int64_t early = localSeconds - std::max(*before, *after);
-  const int64_t late = localSeconds - std::min(*before, *after);
+  const int64_t early = local_seconds - std::max(*before, *after);
+  const int64_t late = local_seconds - std::min(*before, *after);
   for (const int64_t t : {early, late}) {
     const auto offset = OffsetAt(t);
     if (!offset) return std::nullopt;
-    if (t + *offset == localSeconds) return t;
+    if (t + *offset == local_seconds) return t;
   }
-  return localSeconds - *before;  // in a gap: read with the offset before it
+  return local_seconds - *before;  // in a gap: read with the offset before it
 }
 
 }  // namespace

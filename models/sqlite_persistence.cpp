@@ -99,12 +99,12 @@ Score ReadScore(const Statement& row) {
 
 // One column of an insert. A column that is left out gets the database's
 // value (the next id, or the column's default), which comes back through
-// RETURNING and is handed to `readBack`.
+// RETURNING and is handed to `read_back`.
 struct InsertColumn {
   std::string_view name;
   std::variant<int64_t, std::string> value;
-  bool leftOut = false;
-  std::function<Result<>(const Statement&, int column)> readBack = nullptr;
+  bool left_out = false;
+  std::function<Result<>(const Statement&, int column)> read_back = nullptr;
 };
 
 // The id column of a record whose id is `id`: left out while it is 0, and
@@ -123,11 +123,11 @@ Result<Statement> PrepareInsert(Connection& connection, std::string_view table,
   std::string named, returning;
   size_t given = 0;
   for (const InsertColumn& column : columns) {
-    std::string& list = column.leftOut ? returning : named;
+    std::string& list = column.left_out ? returning : named;
     list += list.empty() ? "\"" : ", \"";
     list += column.name;
     list += '"';
-    given += !column.leftOut;
+    given += !column.left_out;
   }
   std::string sql = "INSERT INTO \"" + std::string(table) + "\" (" + named + ") VALUES (" +
                     Placeholders(given) + ")";
@@ -135,19 +135,19 @@ Result<Statement> PrepareInsert(Connection& connection, std::string_view table,
 
   Statement statement = TRY(connection.Prepare(sql));
   for (const InsertColumn& column : columns) {
-    if (!column.leftOut)
+    if (!column.left_out)
       std::visit([&](const auto& value) { statement.Bind(value); }, column.value);
   }
   return statement;
 }
 
 // Runs an insert made by PrepareInsert and hands the returned values of the
-// columns left out to their readBack.
+// columns left out to their read_back.
 Result<> RunInsert(Statement& statement, std::span<const InsertColumn> columns) {
   if (TRY(statement.Step())) {
     int returned = 0;
     for (const InsertColumn& column : columns) {
-      if (column.leftOut) TRY(column.readBack(statement, returned++));
+      if (column.left_out) TRY(column.read_back(statement, returned++));
     }
   }
   return Finish(statement);  // the row is committed when the statement finishes
@@ -171,14 +171,14 @@ Result<> SQLitePersistence::CreateTables() {
 Result<> SQLitePersistence::CreateCapture(Capture& capture) {
   int64_t id = capture.ID;
   TimePoint start = capture.Start;
-  const std::string startText = TRY(TimeText(capture.Start));
+  const std::string start_text = TRY(TimeText(capture.Start));
   const InsertColumn columns[] = {
       IdColumn(id),
       {"host", TextValue(capture.Host)},
       {"port", TextValue(capture.Port)},
       {"name", TextValue(capture.Name)},
       {"active", int64_t{capture.Active ? 1 : 0}},
-      {"start", startText, capture.Start.IsZero(),
+      {"start", start_text, capture.Start.IsZero(),
        [&](const Statement& row, int column) -> Result<> {
          start = TRY(ParseTimeText(row.Text(column)));
          return {};

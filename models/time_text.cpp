@@ -69,9 +69,9 @@ Result<std::string> TimeText(TimePoint t) {
         "time out of range: {} s since 1970 lies outside the years 0000 to 9999", t.seconds)));
   }
   int64_t days = t.seconds / kSecondsPerDay;
-  int64_t secondOfDay = t.seconds % kSecondsPerDay;
-  if (secondOfDay < 0) {
-    secondOfDay += kSecondsPerDay;
+  int64_t second_of_day = t.seconds % kSecondsPerDay;
+  if (second_of_day < 0) {
+    second_of_day += kSecondsPerDay;
     --days;
   }
   std::chrono::year_month_day date{
@@ -79,7 +79,7 @@ Result<std::string> TimeText(TimePoint t) {
   std::string text =
       fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", static_cast<int>(date.year()),
                   static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                  secondOfDay / 3600, secondOfDay / 60 % 60, secondOfDay % 60);
+                  second_of_day / 3600, second_of_day / 60 % 60, second_of_day % 60);
   if (int micros = t.nanos / 1000; micros != 0) {
     std::string fraction = fmt::format("{:06}", micros);
     fraction.erase(fraction.find_last_not_of('0') + 1);

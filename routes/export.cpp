@@ -34,9 +34,9 @@ Result<models::Capture> LoadCapture(services::CaptureService& cs, Request& r) {
   return cs.GetCaptureById(id);
 }
 
-void Send(ResponseWriter& w, const models::Capture& capture, std::string_view contentType,
+void Send(ResponseWriter& w, const models::Capture& capture, std::string_view content_type,
           std::string_view extension, const std::string& body) {
-  w.headers().Set("Content-Type", contentType);
+  w.headers().Set("Content-Type", content_type);
   w.headers().Set("Content-Disposition", AttachmentHeader(capture, extension));
   w.Write(body);
 }

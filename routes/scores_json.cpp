@@ -32,13 +32,13 @@ platform::Result<std::string> ScoresJson(const models::Capture& capture) {
 
   json players = json::array();
   for (const models::ResultTableRow& row : capture.MapScores.BuildTable().Rows) {
-    json perMap = json::array();
+    json per_map = json::array();
     for (size_t k = 0; k < row.Individual.size(); ++k) {
       auto ping = pings[k].find(row.Name);
-      perMap.push_back({{"score", row.Individual[k]},
-                        {"ping", ping == pings[k].end() ? json(nullptr) : json(ping->second)}});
+      per_map.push_back({{"score", row.Individual[k]},
+                         {"ping", ping == pings[k].end() ? json(nullptr) : json(ping->second)}});
     }
-    players.push_back({{"name", row.Name}, {"total", row.Total}, {"maps", std::move(perMap)}});
+    players.push_back({{"name", row.Name}, {"total", row.Total}, {"maps", std::move(per_map)}});
   }
 
   const std::string start = TRY(UtcTimeText(capture.Start));

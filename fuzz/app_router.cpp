@@ -1,6 +1,5 @@
 #include "fuzz/app_router.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -54,10 +53,7 @@ platform::http::Router AppLikeRouter(const std::string& files_root) {
   return router;
 }
 
-std::string MakeStaticFiles() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "fuzz-files-XXXXXX").string();
-  FUZZ_CHECK(mkdtemp(pattern.data()) != nullptr);
-  std::filesystem::path root = pattern;
+std::string WriteStaticFiles(const std::filesystem::path& root) {
   WriteFile(root / "app.css", "body { margin: 0 }\n");
   WriteFile(root / "notes.txt", std::string(4096, 'x'));
   std::filesystem::create_directory(root / "img");

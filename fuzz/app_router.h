@@ -3,6 +3,7 @@
 // handlers that only echo what they were given, and static files under
 // /assets/ from a small directory this makes.
 
+#include <filesystem>
 #include <string>
 
 #include "platform/http/router.h"
@@ -13,11 +14,11 @@ namespace fuzz {
 //   GET /health, GET and DELETE /captures/{captureID}, GET and POST
 //   /new/capture (the POST reads the form and marks itself blocking), GET /,
 //   and under every method /assets/* served from `files_root`, a directory
-//   made by MakeStaticFiles.
+//   that WriteStaticFiles filled.
 platform::http::Router AppLikeRouter(const std::string& files_root);
 
-// Makes a fresh directory of a few static files (a text file, a page, a
-// sub-directory with an index) and returns its path; aborts when it cannot.
-std::string MakeStaticFiles();
+// Writes a few static files (a style sheet, a text file, a sub-directory
+// with an index page) into the directory `root` and returns its path.
+std::string WriteStaticFiles(const std::filesystem::path& root);
 
 }  // namespace fuzz

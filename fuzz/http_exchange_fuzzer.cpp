@@ -11,7 +11,6 @@
 #include <boost/asio/write.hpp>
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -20,6 +19,7 @@
 #include "platform/http/internal/body_memory.h"
 #include "platform/http/internal/connection.h"
 #include "platform/http/server.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -31,17 +31,17 @@ using boost::system::error_code;
 constexpr size_t kMaxAnswerBytes = 1 << 20;
 
 // One listener on 127.0.0.1, the program's routes over a few static files and
-// a small pool for the blocking ones; made once, removed at exit.
+// a small pool for the blocking ones; made once, the files removed at exit.
 struct Fixture {
   asio::io_context io;
   tcp::acceptor acceptor{io, tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0)};
-  std::string files = fuzz::MakeStaticFiles();
-  platform::http::RouteLookup lookup = [router = fuzz::AppLikeRouter(files)](
-                                           platform::http::Request& r) { return router.Lookup(r); };
+  testing_support::TempDir files;
+  platform::http::RouteLookup lookup =
+      [router = fuzz::AppLikeRouter(fuzz::WriteStaticFiles(files.path()))](
+          platform::http::Request& r) { return router.Lookup(r); };
   platform::http::HandlerPool pool{2, 2};
   platform::http::ServerLimits limits;
   platform::http::BodyMemory bodies{limits.max_body_bytes_in_memory};
-  ~Fixture() { std::filesystem::remove_all(files); }
 };
 
 // Sends `request`, closes the sending side and reads the answer until the

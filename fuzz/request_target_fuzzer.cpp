@@ -1,20 +1,18 @@
 // Request targets as a client sends them: ParseRequestTarget, the round trip
 // of the path through its escaped form, and the router's path forms.
 
-#include <filesystem>
-
 #include "fuzz/app_router.h"
 #include "fuzz/fuzz_check.h"
 #include "platform/http/internal/request_target.h"
 #include "platform/url_escape.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 // The program's routes over a few static files, removed at exit.
 struct Fixture {
-  std::string files = fuzz::MakeStaticFiles();
-  platform::http::Router router = fuzz::AppLikeRouter(files);
-  ~Fixture() { std::filesystem::remove_all(files); }
+  testing_support::TempDir files;
+  platform::http::Router router = fuzz::AppLikeRouter(fuzz::WriteStaticFiles(files.path()));
 };
 
 }  // namespace

@@ -7,13 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <vector>
 
 #include "platform/http/strip_prefix.h"
+#include "tests/support/temp_dir.h"
 
 namespace platform::http {
 namespace {
@@ -34,14 +34,11 @@ using HeaderList = std::vector<std::pair<std::string_view, std::string_view>>;
 class FileServerTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/file_server_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    temp_ = pattern;
-    root_ = temp_ / "root";
+    root_ = temp_.path() / "root";
     fs::create_directories(root_ / "site");
     fs::create_directories(root_ / "list" / "sub");
     fs::create_directories(root_ / "a:b");
-    Write(temp_ / "outside.txt", "outside");
+    Write(temp_.path() / "outside.txt", "outside");
     Write(root_ / "hello.txt", "hello, world\n");
     Write(root_ / "style.css", "body {}");
     Write(root_ / "page", "<!DOCTYPE html><p>page</p>");
@@ -51,8 +48,6 @@ class FileServerTest : public testing::Test {
     Write(root_ / "list" / "x:y.txt", "");
     Write(root_ / "list" / "sp ace.txt", "");
   }
-  void TearDown() override { fs::remove_all(temp_); }
-
   void Write(const fs::path& path, std::string_view content) {
     std::ofstream(path, std::ios::binary) << content;
     timespec times[2] = {{kModifiedSeconds, 500'000'000}, {kModifiedSeconds, 500'000'000}};
@@ -71,7 +66,7 @@ class FileServerTest : public testing::Test {
     return w;
   }
 
-  fs::path temp_;
+  testing_support::TempDir temp_;
   fs::path root_;
 };
 

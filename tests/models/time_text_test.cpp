@@ -13,9 +13,9 @@ using platform::TimePoint;
 using namespace std::chrono;
 
 // The instant of a wall-clock time at a zone offset.
-TimePoint At(year_month_day date, seconds timeOfDay, int64_t nanos = 0,
+TimePoint At(year_month_day date, seconds time_of_day, int64_t nanos = 0,
              minutes offset = minutes(0)) {
-  auto local = sys_days(date) + timeOfDay - offset;
+  auto local = sys_days(date) + time_of_day - offset;
   return TimePoint::FromUnix(local.time_since_epoch().count(), nanos);
 }
 

@@ -1,17 +1,18 @@
 #include "platform/text/parse_int.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <system_error>
 
-#include "platform/text/scan.h"
+#include "platform/text/ascii.h"
 
 namespace platform {
 
 std::expected<int64_t, ParseIntError> ParseInt64(std::string_view text) {
   const bool has_sign = text.starts_with('+') || text.starts_with('-');
   const std::string_view digits = text.substr(has_sign ? 1 : 0);
-  if (digits.empty() || CountLeadingDigits(digits) != digits.size()) {
+  if (digits.empty() || !std::ranges::all_of(digits, IsAsciiDigit)) {
     return std::unexpected(ParseIntError::kInvalidSyntax);
   }
   // from_chars reads a minus sign but no plus sign.
@@ -24,7 +25,7 @@ std::expected<int64_t, ParseIntError> ParseInt64(std::string_view text) {
 }
 
 std::optional<uint64_t> ParseDecimalDigits(std::string_view text) {
-  if (text.empty() || CountLeadingDigits(text) != text.size()) return std::nullopt;
+  if (text.empty() || !std::ranges::all_of(text, IsAsciiDigit)) return std::nullopt;
   constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
   uint64_t value = 0;
   for (char c : text) {

@@ -1,6 +1,7 @@
 #include "platform/text/scan.h"
 
 #include "platform/text/ascii.h"
+#include "platform/text/parse_int.h"
 
 namespace platform {
 
@@ -19,8 +20,8 @@ size_t CountLeadingDigits(std::string_view text) {
 std::optional<int> TakeDigits(std::string_view& text, size_t min_digits, size_t max_digits) {
   const size_t digits = CountLeadingDigits(text.substr(0, max_digits));
   if (digits < min_digits) return std::nullopt;
-  int value = 0;
-  for (const char c : text.substr(0, digits)) value = value * 10 + (c - '0');
+  // At most 9 digits, so the value fits an int; no digits at all read as 0.
+  const auto value = static_cast<int>(ParseDecimalDigits(text.substr(0, digits)).value_or(0));
   text.remove_prefix(digits);
   return value;
 }

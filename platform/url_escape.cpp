@@ -12,6 +12,28 @@ bool IsUnreservedInPath(unsigned char c) {
   return std::string_view("-_.~$&+,/:;=@").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
+bool IsUnreservedInQueryComponent(unsigned char c) {
+  if (IsAsciiAlphanumeric(static_cast<char>(c))) return true;
+  return std::string_view("-_.~/").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+// `text` with every byte that `keep` refuses written as %XX.
+std::string Escape(std::string_view text, bool (*keep)(unsigned char)) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    if (keep(c)) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 15]);
+    }
+  }
+  return out;
+}
+
 Result<std::string> Unescape(std::string_view escaped, bool plus_is_space) {
   std::string out;
   out.reserve(escaped.size());
@@ -39,20 +61,10 @@ Result<std::string> Unescape(std::string_view escaped, bool plus_is_space) {
 
 }  // namespace
 
-std::string EscapePath(std::string_view path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(path.size());
-  for (unsigned char c : path) {
-    if (IsUnreservedInPath(c)) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 15]);
-    }
-  }
-  return out;
+std::string EscapePath(std::string_view path) { return Escape(path, IsUnreservedInPath); }
+
+std::string EscapeQueryComponent(std::string_view text) {
+  return Escape(text, IsUnreservedInQueryComponent);
 }
 
 Result<std::string> UnescapePath(std::string_view escaped) { return Unescape(escaped, false); }

@@ -23,6 +23,9 @@ struct Request {
   std::string raw_path;
   std::string raw_query;  // the text after '?', without it
   int version = 11;       // 10 for HTTP/1.0, 11 for HTTP/1.1
+  // The peer's IP address in ParseIpAddress's form (client_address.h), e.g.
+  // "127.0.0.1"; empty when the socket could not tell.
+  std::string remote_address;
   Headers headers;
   std::string body;
   // True when the body was over kMaxRequestBodyBytes, or found no room in

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/http/client_address.h"
 #include "platform/http/error_text.h"
 #include "platform/http/internal/request_target.h"
 #include "platform/http/internal/wire_response.h"
@@ -193,7 +194,8 @@ bool BodyEndIsKnown(const Parser::value_type& message) {
 // from its first byte.
 asio::awaitable<Next> ServeRequest(Stream& stream, beast::flat_buffer& buffer,
                                    const HandlerPlacement& handlers, const ServerLimits& limits,
-                                   BodyMemory& bodies, bool first) {
+                                   BodyMemory& bodies, bool first,
+                                   const std::string& remote_address) {
   stream.expires_after(first ? limits.header_timeout : limits.idle_timeout);
   if (!co_await AwaitRequestStart(stream, buffer)) co_return Next::kDrop;
   if (!first) stream.expires_after(limits.header_timeout);
@@ -215,6 +217,7 @@ asio::awaitable<Next> ServeRequest(Stream& stream, beast::flat_buffer& buffer,
     co_return co_await Refuse(stream, limits, 400, head_request);
   }
   Request request = MakeRequest(message, std::move(*target));
+  request.remote_address = remote_address;
 
   BodyMemory::Share body_memory(bodies);
   switch (co_await ReadBody(stream, buffer, parser, limits, body_memory)) {
@@ -273,11 +276,14 @@ asio::awaitable<void> ServeConnection(tcp::socket socket, HandlerPlacement handl
                                       const ServerLimits& limits, BodyMemory& bodies) {
   error_code ec;
   socket.set_option(tcp::no_delay(true), ec);
+  const tcp::endpoint peer = socket.remote_endpoint(ec);
+  const std::string remote_address =
+      ec ? std::string() : ParseIpAddress(peer.address().to_string()).value_or("");
   Stream stream(std::move(socket));
   beast::flat_buffer buffer;
   Next next = Next::kRequest;
   for (bool first = true; next == Next::kRequest; first = false) {
-    next = co_await ServeRequest(stream, buffer, handlers, limits, bodies, first);
+    next = co_await ServeRequest(stream, buffer, handlers, limits, bodies, first, remote_address);
   }
   if (next == Next::kClose) co_await CloseGracefully(stream, limits);
   stream.socket().close(ec);

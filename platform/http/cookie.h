@@ -1,0 +1,16 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "platform/http/headers.h"
+
+namespace platform::http {
+
+// The value of the cookie `name` in the request's Cookie fields
+// ("a=1; b=2"), the first one when it is given more than once. None when
+// there is no such cookie; an empty value is a value. Optional white space
+// around each pair is dropped, and a pair without '=' is skipped.
+std::optional<std::string_view> CookieValue(const Headers& headers, std::string_view name);
+
+}  // namespace platform::http

@@ -43,9 +43,9 @@ Result<bool> SessionStore::IsLive(std::string_view token_digest,
                                   std::string_view password_fingerprint,
                                   std::chrono::system_clock::time_point now) {
   auto connection = TRY(db_.Acquire());
-  Statement statement = TRY(connection->Prepare(
-      R"(SELECT 1 FROM "operator_sessions" WHERE "token_digest" = ? )"
-      R"(AND "password_fingerprint" = ? AND "expires" > ?)"));
+  Statement statement =
+      TRY(connection->Prepare(R"(SELECT 1 FROM "operator_sessions" WHERE "token_digest" = ? )"
+                              R"(AND "password_fingerprint" = ? AND "expires" > ?)"));
   statement.Bind(token_digest).Bind(password_fingerprint).Bind(UnixSeconds(now));
   const bool live = TRY(statement.Step());
   TRY(Finish(statement));

@@ -29,9 +29,9 @@ VIEWS = pathlib.Path(__file__).resolve().parent
 # How many slots each component writes; a template that gives another number
 # would shift every later slot of the page.
 SLOTS = {
-    "layouts/base": 3,
-    "components/navbar": 1,
-    "components/capture_card": 5,
+    "layouts/base": 5,
+    "components/navbar": 6,
+    "components/capture_card": 7,
     "components/capture_table": 12,
     "components/input": 7,
     "capture/capture": 5,

@@ -10,6 +10,7 @@
 #include "platform/error.h"
 #include "views/literal_cache.h"
 #include "views/sink.h"
+#include "views/viewer.h"
 
 namespace views {
 
@@ -73,6 +74,11 @@ class RenderContext {
   // Returns the children and leaves the slot empty.
   Component TakeChildren() { return std::exchange(children_, Component()); }
 
+  // Who the page is for; Viewer::Role::kAnyone unless set. Components ask it
+  // before writing an operator control.
+  void SetViewer(Viewer viewer) { viewer_ = std::move(viewer); }
+  const Viewer& viewer() const { return viewer_; }
+
   // The companion literal file of the template source `source`, e.g.
   // "views/layouts/base" -> "<root>/views/layouts/base_literals.txt".
   std::string LiteralPath(std::string_view source) const;
@@ -90,6 +96,7 @@ class RenderContext {
   };
 
   Component children_;
+  Viewer viewer_;
   std::string literals_root_;
   LiteralCache& cache_;
   std::vector<UsedFile> used_;  // a page uses a handful of files

@@ -23,9 +23,9 @@ struct MarkerFile {
 };
 
 inline constexpr MarkerFile kMarkerFiles[] = {
-    {"views/layouts/base", "base", 3},
-    {"views/components/navbar", "nav", 1},
-    {"views/components/capture_card", "card", 5},
+    {"views/layouts/base", "base", 5},
+    {"views/components/navbar", "nav", 6},
+    {"views/components/capture_card", "card", 7},
     {"views/components/capture_table", "table", 12},
     {"views/components/input", "input", 7},
     {"views/capture/capture", "capture", 5},

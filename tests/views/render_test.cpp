@@ -33,7 +33,7 @@ TEST_F(RenderTest, APageReachesTheResponseWholeInOneWrite) {
     return platform::Result<>();
   });
   ASSERT_TRUE(page.Render(ctx, sink).has_value());
-  EXPECT_EQ(response.body(), "[base1][nav1][base2]<body>[base3]");
+  EXPECT_EQ(response.body(), "[base1][nav1][nav2][nav6][base2]<body>[base3][base4][base5]");
   EXPECT_EQ(response.status(), 200);
   EXPECT_TRUE(response.headers().fields().empty());
 }
@@ -57,7 +57,7 @@ TEST_F(RenderTest, AFailingRenderIntoABufferStopsAtTheError) {
   std::string bytes;
   Buffer out(bytes);
   ASSERT_FALSE(FailingPage().Render(ctx, out).has_value());
-  EXPECT_EQ(bytes, "[base1][nav1][base2]<half a body");  // nothing after the error
+  EXPECT_EQ(bytes, "[base1][nav1][nav2][nav6][base2]<half a body");  // nothing after the error
 }
 
 TEST(RenderContextTest, LiteralPathIsBesideTheTemplateSourceUnderTheRoot) {

@@ -19,8 +19,12 @@ Component CaptureCard(models::Capture capture) {
     TRY(WriteLiteral(out, literals, 3));
     WriteText(out, RelativeTimeText(capture.Start));
     TRY(WriteLiteral(out, literals, 4));
-    WriteText(out, path);
-    return WriteLiteral(out, literals, 5);
+    if (ctx.viewer().SeesOperatorControls()) {
+      TRY(WriteLiteral(out, literals, 5));
+      WriteText(out, path);
+      TRY(WriteLiteral(out, literals, 6));
+    }
+    return WriteLiteral(out, literals, 7);
   });
 }
 

@@ -13,7 +13,9 @@ Component Base() {
         TRY(Nagivation().Render(ctx, out));
         TRY(WriteLiteral(out, literals, 2));
         TRY(children.Render(ctx, out));
-        return WriteLiteral(out, literals, 3);
+        TRY(WriteLiteral(out, literals, 3));
+        if (ctx.viewer().SeesOperatorControls()) TRY(WriteLiteral(out, literals, 4));
+        return WriteLiteral(out, literals, 5);
       });
 }
 

@@ -9,8 +9,9 @@ namespace views {
 
 // The layout of every page: literal slot 1 (the document up to the navigation
 // bar), Nagivation(), slot 2, the children (the page body; nothing when none
-// were set) and slot 3 (the rest of the document). Literals from
-// views/layouts/base.
+// were set), slot 3, the empty state's New capture link (slot 4) when the
+// viewer sees operator controls, and slot 5 (the rest of the document).
+// Literals from views/layouts/base.
 Component Base();
 
 // Writes the body of a page into `out`.

@@ -18,7 +18,9 @@ std::string Field(const std::string& name, const std::string& value, const std::
   return field;
 }
 
-std::string Page(const std::string& body) { return "[base1][nav1][base2]" + body + "[base3]"; }
+std::string Page(const std::string& body) {
+  return "[base1][nav1][nav2][nav6][base2]" + body + "[base3][base4][base5]";
+}
 
 TEST_F(CaptureFormTest, TheEmptyFormHasThreeFieldsWithoutErrors) {
   EXPECT_EQ(Rendered(CaptureForm({}, {})),

@@ -10,7 +10,9 @@ namespace {
 using CaptureTest = testing::MarkerLiteralsTest;
 using platform::TimePoint;
 
-std::string Page(const std::string& body) { return "[base1][nav1][base2]" + body + "[base3]"; }
+std::string Page(const std::string& body) {
+  return "[base1][nav1][nav2][nav6][base2]" + body + "[base3][base4][base5]";
+}
 
 TEST_F(CaptureTest, WithoutMapsTheTableHasTheTwoFixedColumnsOnly) {
   models::Capture capture;

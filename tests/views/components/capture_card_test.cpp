@@ -22,13 +22,14 @@ models::Capture CaptureStarted(int64_t id, std::string name, int64_t seconds_ago
 
 TEST_F(CaptureCardTest, WritesPathNameStartAndPathAgain) {
   EXPECT_EQ(Rendered(CaptureCard(CaptureStarted(12, "Friday night", 90))),
-            "[card1]/captures/12[card2]Friday night[card3]2 minutes ago[card4]/captures/12[card5]");
+            "[card1]/captures/12[card2]Friday night[card3]2 minutes "
+            "ago[card4][card5]/captures/12[card6][card7]");
 }
 
 TEST_F(CaptureCardTest, EscapesTheNameAndShowsAFutureStart) {
   EXPECT_EQ(Rendered(CaptureCard(CaptureStarted(-3, "O'Neil <A&B>", -5))),
             "[card1]/captures/-3[card2]O&#39;Neil &lt;A&amp;B&gt;[card3]in a few seconds"
-            "[card4]/captures/-3[card5]");
+            "[card4][card5]/captures/-3[card6][card7]");
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ Component Text(std::string text) {
 }
 
 TEST_F(BaseTest, WithoutChildrenWritesNothingBetweenSlots2And3) {
-  EXPECT_EQ(Rendered(Base()), "[base1][nav1][base2][base3]");
+  EXPECT_EQ(Rendered(Base()), "[base1][nav1][nav2][nav6][base2][base3][base4][base5]");
 }
 
 TEST_F(BaseTest, PlacesTheChildrenAfterSlot2) {
@@ -28,12 +28,12 @@ TEST_F(BaseTest, PlacesTheChildrenAfterSlot2) {
   Buffer out(bytes);
   ctx.SetChildren(Text("<body>"));
   ASSERT_TRUE(Base().Render(ctx, out).has_value());
-  EXPECT_EQ(bytes, "[base1][nav1][base2]<body>[base3]");
+  EXPECT_EQ(bytes, "[base1][nav1][nav2][nav6][base2]<body>[base3][base4][base5]");
 
   // Base took the children: rendering it again shows no body.
   bytes.clear();
   ASSERT_TRUE(Base().Render(ctx, out).has_value());
-  EXPECT_EQ(bytes, "[base1][nav1][base2][base3]");
+  EXPECT_EQ(bytes, "[base1][nav1][nav2][nav6][base2][base3][base4][base5]");
 }
 
 TEST_F(BaseTest, ComponentsOtherThanBaseDropTheChildrenTheyTake) {
@@ -43,7 +43,7 @@ TEST_F(BaseTest, ComponentsOtherThanBaseDropTheChildrenTheyTake) {
   ctx.SetChildren(Text("<lost>"));
   ASSERT_TRUE(Nagivation().Render(ctx, out).has_value());
   ASSERT_TRUE(Base().Render(ctx, out).has_value());
-  EXPECT_EQ(bytes, "[nav1][base1][nav1][base2][base3]");
+  EXPECT_EQ(bytes, "[nav1][nav2][nav6][base1][nav1][nav2][nav6][base2][base3][base4][base5]");
 }
 
 TEST_F(BaseTest, APageRendersItsBodyInsideBase) {
@@ -52,7 +52,8 @@ TEST_F(BaseTest, APageRendersItsBodyInsideBase) {
     TRY(Nagivation().Render(ctx, out));  // nested components see no children
     return {};
   });
-  EXPECT_EQ(Rendered(page), "[base1][nav1][base2]<body>[nav1][base3]");
+  EXPECT_EQ(Rendered(page),
+            "[base1][nav1][nav2][nav6][base2]<body>[nav1][nav2][nav6][base3][base4][base5]");
 
   // Children set before the page are taken by the page itself, never shown.
   RenderContext ctx(testing::kMarkerRoot);
@@ -60,7 +61,7 @@ TEST_F(BaseTest, APageRendersItsBodyInsideBase) {
   Buffer out(bytes);
   ctx.SetChildren(Text("<stale>"));
   ASSERT_TRUE(page.Render(ctx, out).has_value());
-  EXPECT_EQ(bytes, "[base1][nav1][base2]<body>[nav1][base3]");
+  EXPECT_EQ(bytes, "[base1][nav1][nav2][nav6][base2]<body>[nav1][nav2][nav6][base3][base4][base5]");
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ SLOTS = {
     "components/input": 7,
     "capture/capture": 5,
     "capture/capture_form": 4,
+    "sign_in/sign_in_form": 5,
 }
 
 COMMENT = re.compile(r"\{#.*?#\}", re.S)

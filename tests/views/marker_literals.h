@@ -30,6 +30,7 @@ inline constexpr MarkerFile kMarkerFiles[] = {
     {"views/components/input", "input", 7},
     {"views/capture/capture", "capture", 5},
     {"views/capture/capture_form", "form", 4},
+    {"views/sign_in/sign_in_form", "signin", 5},
     // views/home/index has no slots and gets no file: reading it would fail.
 };
 

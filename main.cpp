@@ -1,5 +1,6 @@
 // scorekeeper: loads .env, opens the store, starts the scanner and serves the
-// web interface until the process is killed.
+// web interface until the process is killed. `scorekeeper hash-password`
+// prints the .env line for an operator password instead.
 
 #include <chrono>
 #include <cstdlib>
@@ -8,9 +9,12 @@
 #include <system_error>
 #include <thread>
 
+#include "hash_password.h"
 #include "models/persistence.h"
+#include "models/session_store.h"
 #include "platform/dotenv.h"
 #include "platform/file_limit.h"
+#include "platform/http/client_address.h"
 #include "platform/http/cross_site.h"
 #include "platform/http/router.h"
 #include "platform/http/server.h"
@@ -19,6 +23,7 @@
 #include "public.h"
 #include "routes/routes.h"
 #include "services/capture.h"
+#include "services/operator_sign_in.h"
 #include "services/scanner.h"
 #include "views/render.h"
 
@@ -46,15 +51,43 @@ std::string FindLiteralsRoot() {
   return SCOREKEEPER_LITERALS_ROOT;
 }
 
+std::string Setting(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+// The operator's sign-in when OPERATOR_PASSWORD_HASH is set, else none
+// (everyone operates). A value that is no Argon2id hash is fatal.
+std::shared_ptr<services::OperatorSignIn> OperatorSignInOrNone() {
+  std::string password_hash = Setting("OPERATOR_PASSWORD_HASH");
+  if (password_hash.empty()) return nullptr;
+  return OrFatal(services::NewOperatorSignIn(std::move(password_hash),
+                                             OrFatal(models::OpenSessionStore("local.db"))));
+}
+
+// TRUSTED_PROXY: the reverse proxy whose X-Forwarded-For counts; fatal when
+// it is set to something other than an IP address.
+std::string TrustedProxy() {
+  const std::string proxy = Setting("TRUSTED_PROXY");
+  if (proxy.empty()) return "";
+  auto address = platform::http::ParseIpAddress(proxy);
+  if (!address) log::Fatal("TRUSTED_PROXY: " + address.error().message());
+  return *std::move(address);
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "hash-password") {
+    return scorekeeper::HashPasswordCommand();
+  }
   views::SetProgramLiteralsRoot(FindLiteralsRoot());
   platform::RaiseFileLimit();
   OrFatal(platform::LoadDotEnv(".env"));
   platform::http::Router router;
   std::shared_ptr<models::Persistence> store = OrFatal(models::NewSQLitePersistence("local.db"));
-  auto server = routes::NewServer(services::NewCaptureService(store));
+  auto sign_in = OperatorSignInOrNone();
+  auto server = routes::NewServer(services::NewCaptureService(store), sign_in, TrustedProxy());
 
   // Nothing raises the signal: the scanner runs until the process ends.
   auto done = std::make_shared<platform::StopSignal>();
@@ -68,6 +101,7 @@ int main() {
     platform::Result<> (routes::Server::*handler)(routes::ResponseWriter&, routes::Request&);
     Blocking blocking = Blocking::kNo;  // kYes: waits on a write or a probe
     bool changes_state = false;         // refused to other sites' pages
+    bool operator_only = false;         // needs the operator's session (routes::OperatorOnly)
   };
   const Route table[] = {
       {"GET", "/health", &routes::Server::HandleHealth},
@@ -75,15 +109,28 @@ int main() {
       {"GET", "/captures/{captureID}/scores.csv", &routes::Server::HandleCaptureScoresCsv},
       {"GET", "/captures/{captureID}/scores.json", &routes::Server::HandleCaptureScoresJson},
       {"DELETE", "/captures/{captureID}", &routes::Server::HandleCaptureDelete, Blocking::kYes,
-       true},
-      {"GET", "/new/capture", &routes::Server::HandleCaptureForm},
-      {"POST", "/new/capture", &routes::Server::HandleCaptureCreate, Blocking::kYes, true},
+       true, true},
+      {"GET", "/new/capture", &routes::Server::HandleCaptureForm, Blocking::kNo, false, true},
+      {"POST", "/new/capture", &routes::Server::HandleCaptureCreate, Blocking::kYes, true, true},
       {"GET", "/", &routes::Server::HandleHome},
   };
-  for (const Route& route : table) {
-    auto handler = routes::Make(routes::Bind(server, route.handler));
+  // Served only when sign-in is configured. A password check is one Argon2id
+  // verification: it runs on the handler pool, never on an I/O thread.
+  const Route sign_in_table[] = {
+      {"GET", "/sign-in", &routes::Server::HandleSignInForm},
+      {"POST", "/sign-in", &routes::Server::HandleSignIn, Blocking::kYes, true},
+      {"POST", "/sign-out", &routes::Server::HandleSignOut, Blocking::kYes, true},
+  };
+  auto add = [&](const Route& route) {
+    routes::HTTPHandler bound = routes::Bind(server, route.handler);
+    if (route.operator_only) bound = routes::OperatorOnly(server, std::move(bound));
+    auto handler = routes::Make(std::move(bound));
     if (route.changes_state) handler = platform::http::RefuseCrossSite(std::move(handler));
     OrFatal(router.Handle(route.method, route.pattern, std::move(handler), route.blocking));
+  };
+  for (const Route& route : table) add(route);
+  if (sign_in) {
+    for (const Route& route : sign_in_table) add(route);
   }
 
   const char* listen_addr = std::getenv("LISTEN_ADDR");

@@ -5,8 +5,10 @@
 
 namespace routes {
 
-std::shared_ptr<Server> NewServer(std::shared_ptr<services::CaptureService> cs) {
-  return std::make_shared<Server>(std::move(cs));
+std::shared_ptr<Server> NewServer(std::shared_ptr<services::CaptureService> cs,
+                                  std::shared_ptr<services::OperatorSignIn> sign_in,
+                                  std::string trusted_proxy) {
+  return std::make_shared<Server>(std::move(cs), std::move(sign_in), std::move(trusted_proxy));
 }
 
 platform::http::Handler Make(HTTPHandler h) {
@@ -21,8 +23,9 @@ platform::http::Handler Make(HTTPHandler h) {
   };
 }
 
-Result<> Render(ResponseWriter& w, Request&, const views::Component& c) {
+Result<> Server::Render(ResponseWriter& w, Request& r, const views::Component& c) {
   views::RenderContext context;
+  context.SetViewer(TRY(ViewerOf(r)));
   views::ResponseSink sink(w);
   TRY(c.Render(context, sink));
   // The pages load only the server's own script, style sheet and icon, and
@@ -36,7 +39,7 @@ Result<> Render(ResponseWriter& w, Request&, const views::Component& c) {
 }
 
 Result<> hxRedirect(ResponseWriter& w, Request& r, std::string_view url) {
-  // Only POST and DELETE requests are redirected, so no redirect carries a body.
+  // No redirect carries a body: a browser shows none, and a script reads the header.
   if (!r.headers.Value("HX-Request").empty()) {
     w.headers().Set("Hx-Redirect", url);
   } else {

@@ -8,6 +8,7 @@
 #include "platform/http/request.h"
 #include "platform/http/response.h"
 #include "services/capture.h"
+#include "services/operator_sign_in.h"
 #include "views/render.h"
 #include "views/sink.h"
 
@@ -26,7 +27,14 @@ using HTTPHandler = std::function<Result<>(ResponseWriter&, Request&)>;
 // any number of requests use it at once.
 class Server {
  public:
-  explicit Server(std::shared_ptr<services::CaptureService> cs) : cs(std::move(cs)) {}
+  // `sign_in` is null when no operator password is configured: then everyone
+  // may operate and the sign-in routes are not served. `trusted_proxy` is the
+  // address of the reverse proxy whose X-Forwarded-For counts
+  // (platform/http/client_address.h), empty for none.
+  explicit Server(std::shared_ptr<services::CaptureService> cs,
+                  std::shared_ptr<services::OperatorSignIn> sign_in = nullptr,
+                  std::string trusted_proxy = "")
+      : cs(std::move(cs)), sign_in_(std::move(sign_in)), trusted_proxy_(std::move(trusted_proxy)) {}
 
   // GET /health: "Up and running!".
   Result<> HandleHealth(ResponseWriter& w, Request& r);
@@ -51,12 +59,44 @@ class Server {
   // already in use shows the form again with the messages; that is not an error.
   Result<> HandleCaptureCreate(ResponseWriter& w, Request& r);
 
+  // The operator's sign-in (routes/sign_in.cpp), served only when it is
+  // configured. GET /sign-in: the form, or straight back to the page named by
+  // the query's "next" (a local path, else "/") for a signed-in operator.
+  // POST /sign-in: checks "password" and, when it matches, sets the session
+  // cookie and redirects to "next"; a wrong password shows the form again
+  // with 401, too many of them 429 with Retry-After. POST /sign-out: ends the
+  // session, if any, clears the cookie and redirects to "/". Fails only when
+  // the session store fails.
+  Result<> HandleSignInForm(ResponseWriter& w, Request& r);
+  Result<> HandleSignIn(ResponseWriter& w, Request& r);
+  Result<> HandleSignOut(ResponseWriter& w, Request& r);
+
+  // Whether `r` may change state: always without sign-in, else when it
+  // carries the cookie of a live session. Fails when the store fails.
+  Result<bool> MayOperate(const Request& r);
+
+  // Renders the page `c` into the response for the viewer of `r` (ViewerOf);
+  // the response gets nothing unless the whole page rendered. Returns the
+  // rendering's error. A rendered page carries kPagePolicy,
+  // X-Content-Type-Options "nosniff", X-Frame-Options "DENY" and
+  // Referrer-Policy "same-origin". Every handler renders its pages through
+  // this, so every page shows its operator controls to operators only.
+  Result<> Render(ResponseWriter& w, Request& r, const views::Component& c);
+
  private:
+  // Who `r` comes from, for the page's operator controls (views/viewer.h).
+  Result<views::Viewer> ViewerOf(const Request& r);
+
   std::shared_ptr<services::CaptureService> cs;
+  std::shared_ptr<services::OperatorSignIn> sign_in_;
+  std::string trusted_proxy_;
 };
 
-// The handlers over `cs`, the one service every request reaches the store through.
-std::shared_ptr<Server> NewServer(std::shared_ptr<services::CaptureService> cs);
+// The handlers over `cs`, the one service every request reaches the store
+// through, and the sign-in, if configured (see Server).
+std::shared_ptr<Server> NewServer(std::shared_ptr<services::CaptureService> cs,
+                                  std::shared_ptr<services::OperatorSignIn> sign_in = nullptr,
+                                  std::string trusted_proxy = "");
 
 // Binds a handler method to the server, for Make.
 inline HTTPHandler Bind(std::shared_ptr<Server> server,
@@ -75,11 +115,11 @@ inline constexpr std::string_view kPagePolicy =
     "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; "
     "connect-src 'self'; form-action 'self'; frame-ancestors 'none'; base-uri 'none'";
 
-// Renders the page `c` into the response; the response gets nothing unless the
-// whole page rendered. Returns the rendering's error. A rendered page carries
-// kPagePolicy, X-Content-Type-Options "nosniff", X-Frame-Options "DENY" and
-// Referrer-Policy "same-origin".
-Result<> Render(ResponseWriter& w, Request& r, const views::Component& c);
+// `h` for a route that only the operator may use (the route table's
+// operator_only): a request for which server->MayOperate is false reaches
+// nothing and is answered 303 to "/sign-in?next=<its path>" when it is a GET,
+// 401 otherwise. Without sign-in every request passes.
+HTTPHandler OperatorOnly(std::shared_ptr<Server> server, HTTPHandler h);
 
 // Redirects to `url` with 303: through the header Hx-Redirect when the
 // request came from the page's script (a non-empty HX-Request header), else

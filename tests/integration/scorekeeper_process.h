@@ -139,13 +139,16 @@ inline bool WaitUntilServing(ChildProcess& process, uint16_t port) {
 }
 
 // scorekeeper serving on a free port of 127.0.0.1 in a working directory of
-// its own, with an empty `.env` and LISTEN_ADDR given in the environment.
+// its own, with a `.env` of the test's (empty unless given) and LISTEN_ADDR
+// given in the environment.
 class Scorekeeper {
  public:
   // Starts the binary and waits until it serves; a start that fails fails
-  // the test (call it under ASSERT_NO_FATAL_FAILURE).
-  void Start() {
-    dir_.WriteDotEnv("");
+  // the test (call it under ASSERT_NO_FATAL_FAILURE). Starting again ends the
+  // running process first and keeps the working directory and its database.
+  void Start(const std::string& dot_env = "") {
+    process_.reset();
+    dir_.WriteDotEnv(dot_env);
     // The port is free when picked but may be taken before the binary binds
     // it; then another one is tried.
     for (int attempt = 0; attempt < 3; ++attempt) {

@@ -126,11 +126,12 @@ export async function startStandin(binary, workDir, extraArgs = []) {
   return { child, ...address };
 }
 
-// Starts scorekeeper in `workDir` (which gets .env and a link to the assets)
-// and resolves with its base URL once GET /health answers.
-export async function startScorekeeper(binary, sourceDir, workDir) {
+// Starts scorekeeper in `workDir` (which gets .env, with `dotEnv` after its
+// LISTEN_ADDR, and a link to the assets) and resolves with its base URL once
+// GET /health answers.
+export async function startScorekeeper(binary, sourceDir, workDir, dotEnv = "") {
   const port = await freeTcpPort();
-  writeFileSync(join(workDir, ".env"), `LISTEN_ADDR=127.0.0.1:${port}\n`);
+  writeFileSync(join(workDir, ".env"), `LISTEN_ADDR=127.0.0.1:${port}\n${dotEnv}`);
   symlinkSync(join(sourceDir, "assets"), join(workDir, "assets"));
   const child = startTracked(binary, [], { cwd: workDir, logPath: join(workDir, "scorekeeper.log") });
   const spawnFailed = once(child, "error").then(([error]) => {

@@ -1,0 +1,182 @@
+// The operator's sign-in in a real browser, with OPERATOR_PASSWORD_HASH set:
+// a visitor sees the scores but no control that changes them, is sent to the
+// sign-in page for the capture form, is refused a wrong password, signs in,
+// creates and deletes a capture, and signs out again.
+//
+//   node sign_in_flow.test.mjs --scorekeeper BIN --standin BIN --source DIR --screenshots DIR
+
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdirSync } from "node:fs";
+import { join, resolve } from "node:path";
+import { after, before, test } from "node:test";
+import { parseArgs } from "node:util";
+
+import {
+  chromiumArgs,
+  findChromium,
+  lastLines,
+  makeScratchDir,
+  startScorekeeper,
+  startStandin,
+  stopAll,
+} from "./harness.mjs";
+
+const { values: options } = parseArgs({
+  options: {
+    scorekeeper: { type: "string" },
+    standin: { type: "string" },
+    source: { type: "string" },
+    screenshots: { type: "string" },
+  },
+});
+for (const name of ["scorekeeper", "standin", "source", "screenshots"]) {
+  if (!options[name]) throw new Error(`--${name} is required`);
+  options[name] = resolve(options[name]);
+}
+
+const { chromium } = await import("playwright-core");
+
+const PASSWORD = "correct horse $battery";
+const FIRST = "Signed In Capture";
+const SECOND = "Left For Visitors";
+
+let scratch;
+let standin;
+let scorekeeper;
+let browser;
+let page;
+let failed = false;
+const problems = []; // script errors and policy violations
+
+before(async () => {
+  try {
+    mkdirSync(options.screenshots, { recursive: true });
+    scratch = makeScratchDir();
+    standin = await startStandin(options.standin, scratch.dir);
+    // The line hash-password prints goes into .env unchanged.
+    const line = execFileSync(options.scorekeeper, ["hash-password"], { input: `${PASSWORD}\n` }).toString();
+    scorekeeper = await startScorekeeper(options.scorekeeper, options.source, scratch.dir, line);
+    browser = await chromium.launch({ executablePath: findChromium(), headless: true, args: chromiumArgs });
+  } catch (error) {
+    failed = true;
+    throw error;
+  }
+  page = await browser.newPage();
+  page.setDefaultTimeout(20_000);
+  page.on("pageerror", (error) => problems.push(`script error: ${error.message}`));
+  page.on("console", (message) => {
+    if (message.type() === "error" && !/status of 401/.test(message.text())) {
+      problems.push(`console error: ${message.text()}`);
+    }
+  });
+});
+
+after(async () => {
+  await browser?.close();
+  await stopAll();
+  if (failed) {
+    for (const child of [scorekeeper?.child, standin?.child].filter(Boolean)) {
+      console.log(`--- last lines of ${child.logPath}\n${lastLines(child.logPath)}`);
+    }
+  } else {
+    scratch?.remove();
+  }
+});
+
+function step(name, body) {
+  test(name, async () => {
+    try {
+      await body();
+    } catch (error) {
+      failed = true;
+      throw error;
+    }
+  });
+}
+
+// How many operator controls the page shows: New capture links, Delete
+// buttons and the Sign out button.
+async function operatorControls() {
+  return page.locator('a[href="/new/capture"], [data-delete-path], form[action="/sign-out"]').count();
+}
+
+async function createCapture(name) {
+  await page.goto(`${scorekeeper.baseUrl}/new/capture`);
+  await page.fill("#field-name", name);
+  await page.fill("#field-host", standin.host);
+  await page.fill("#field-port", standin.port);
+  await page.getByRole("button", { name: "Create capture" }).click();
+  await page.waitForURL(`${scorekeeper.baseUrl}/`);
+  await page.locator(".card", { hasText: name }).waitFor();
+}
+
+step("a visitor sees no operator control, and the capture form sends them to sign in", async () => {
+  await page.goto(`${scorekeeper.baseUrl}/`);
+  await page.getByRole("heading", { name: "No active captures" }).waitFor();
+  assert.equal(await operatorControls(), 0);
+  assert.ok(await page.getByRole("link", { name: "Sign in" }).isVisible());
+
+  await page.goto(`${scorekeeper.baseUrl}/new/capture`);
+  await page.waitForURL(/\/sign-in\?next=/);
+  assert.equal(new URL(page.url()).searchParams.get("next"), "/new/capture");
+  await page.screenshot({ path: join(options.screenshots, "sign-in-1280.png"), fullPage: true });
+});
+
+step("a wrong password is refused on the same form", async () => {
+  await page.fill("#field-password", "not the password");
+  await page.getByRole("button", { name: "Sign in" }).click();
+  const error = page.locator(".field-error");
+  await error.waitFor();
+  assert.equal((await error.textContent()).trim(), "Wrong password");
+  assert.equal(await operatorControls(), 0);
+});
+
+step("the right password returns to the capture form; the operator creates and deletes a capture", async () => {
+  await page.fill("#field-password", PASSWORD);
+  await page.getByRole("button", { name: "Sign in" }).click();
+  await page.waitForURL(`${scorekeeper.baseUrl}/new/capture`);
+  assert.ok(await page.getByRole("button", { name: "Sign out" }).isVisible());
+  const cookies = await page.context().cookies();
+  const session = cookies.find((cookie) => cookie.name === "scorekeeper_session");
+  assert.ok(session, "a session cookie");
+  assert.equal(session.httpOnly, true);
+  assert.equal(session.sameSite, "Strict");
+
+  await createCapture(FIRST);
+  const card = page.locator(".card", { hasText: FIRST });
+  assert.ok(await card.locator("button[data-delete-path]").isVisible(), "the operator sees Delete");
+  await page.screenshot({ path: join(options.screenshots, "signed-in-home-1280.png"), fullPage: true });
+
+  page.once("dialog", (dialog) => dialog.accept());
+  await card.locator("button[data-delete-path]").click();
+  await card.waitFor({ state: "detached" });
+  await page.getByRole("heading", { name: "No active captures" }).waitFor();
+});
+
+step("after signing out the visitor sees the scores but no control", async () => {
+  await createCapture(SECOND);
+  await page.getByRole("button", { name: "Sign out" }).click();
+  await page.waitForURL(`${scorekeeper.baseUrl}/`);
+  await page.getByRole("link", { name: "Sign in" }).waitFor();
+  const card = page.locator(".card", { hasText: SECOND });
+  await card.waitFor();
+  assert.equal(await operatorControls(), 0);
+
+  await card.locator(".card-title a").click();
+  await page.getByRole("heading", { name: SECOND }).waitFor();
+  assert.equal(await operatorControls(), 0);
+
+  // A delete sent anyway is refused and changes nothing.
+  const status = await page.evaluate(async () => (await fetch(location.pathname, { method: "DELETE" })).status);
+  assert.equal(status, 401);
+  await page.goto(`${scorekeeper.baseUrl}/`);
+  await page.locator(".card", { hasText: SECOND }).waitFor();
+  await page.screenshot({ path: join(options.screenshots, "visitor-home-1280.png"), fullPage: true });
+});
+
+step("the visit raised no script error and kept the server up", async () => {
+  assert.deepEqual(problems, []);
+  const { exitCode, signalCode } = scorekeeper.child;
+  assert.ok(exitCode === null && signalCode === null, `scorekeeper ended (${exitCode ?? signalCode})`);
+});

@@ -11,10 +11,9 @@
 
 #include "hash_password.h"
 #include "models/persistence.h"
-#include "models/session_store.h"
+#include "operator_settings.h"
 #include "platform/dotenv.h"
 #include "platform/file_limit.h"
-#include "platform/http/client_address.h"
 #include "platform/http/cross_site.h"
 #include "platform/http/router.h"
 #include "platform/http/server.h"
@@ -23,7 +22,6 @@
 #include "public.h"
 #include "routes/routes.h"
 #include "services/capture.h"
-#include "services/operator_sign_in.h"
 #include "services/scanner.h"
 #include "views/render.h"
 
@@ -51,30 +49,6 @@ std::string FindLiteralsRoot() {
   return SCOREKEEPER_LITERALS_ROOT;
 }
 
-std::string Setting(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
-}
-
-// The operator's sign-in when OPERATOR_PASSWORD_HASH is set, else none
-// (everyone operates). A value that is no Argon2id hash is fatal.
-std::shared_ptr<services::OperatorSignIn> OperatorSignInOrNone() {
-  std::string password_hash = Setting("OPERATOR_PASSWORD_HASH");
-  if (password_hash.empty()) return nullptr;
-  return OrFatal(services::NewOperatorSignIn(std::move(password_hash),
-                                             OrFatal(models::OpenSessionStore("local.db"))));
-}
-
-// TRUSTED_PROXY: the reverse proxy whose X-Forwarded-For counts; fatal when
-// it is set to something other than an IP address.
-std::string TrustedProxy() {
-  const std::string proxy = Setting("TRUSTED_PROXY");
-  if (proxy.empty()) return "";
-  auto address = platform::http::ParseIpAddress(proxy);
-  if (!address) log::Fatal("TRUSTED_PROXY: " + address.error().message());
-  return *std::move(address);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,8 +60,9 @@ int main(int argc, char** argv) {
   OrFatal(platform::LoadDotEnv(".env"));
   platform::http::Router router;
   std::shared_ptr<models::Persistence> store = OrFatal(models::NewSQLitePersistence("local.db"));
-  auto sign_in = OperatorSignInOrNone();
-  auto server = routes::NewServer(services::NewCaptureService(store), sign_in, TrustedProxy());
+  auto sign_in = OrFatal(scorekeeper::OperatorSignInFromEnvironment("local.db"));
+  auto server = routes::NewServer(services::NewCaptureService(store), sign_in,
+                                  OrFatal(scorekeeper::TrustedProxyFromEnvironment()));
 
   // Nothing raises the signal: the scanner runs until the process ends.
   auto done = std::make_shared<platform::StopSignal>();

@@ -52,7 +52,7 @@ std::string FindLiteralsRoot() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::string_view(argv[1]) == "hash-password") {
+  if (argc >= 2 && std::string_view(argv[1]) == "hash-password") {
     return scorekeeper::HashPasswordCommand();
   }
   views::SetProgramLiteralsRoot(FindLiteralsRoot());

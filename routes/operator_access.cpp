@@ -22,7 +22,7 @@ Result<views::Viewer> Server::ViewerOf(const Request& r) {
 HTTPHandler OperatorOnly(std::shared_ptr<Server> server, HTTPHandler h) {
   return [server = std::move(server), h = std::move(h)](ResponseWriter& w, Request& r) -> Result<> {
     if (TRY(server->MayOperate(r))) return h(w, r);
-    if (r.method == "GET") {
+    if (r.method == "GET" || r.method == "HEAD") {
       w.headers().Set("Location", "/sign-in?next=" + platform::EscapeQueryComponent(ReturnPath(r)));
       w.WriteHeader(303);
     } else {

@@ -117,8 +117,8 @@ inline constexpr std::string_view kPagePolicy =
 
 // `h` for a route that only the operator may use (the route table's
 // operator_only): a request for which server->MayOperate is false reaches
-// nothing and is answered 303 to "/sign-in?next=<its path>" when it is a GET,
-// 401 otherwise. Without sign-in every request passes.
+// nothing and is answered 303 to "/sign-in?next=<its path>" when it is a GET
+// or HEAD, 401 otherwise. Without sign-in every request passes.
 HTTPHandler OperatorOnly(std::shared_ptr<Server> server, HTTPHandler h);
 
 // Redirects to `url` with 303: through the header Hx-Redirect when the

@@ -22,7 +22,7 @@ Result<OperatorSignIn::Outcome> OperatorSignIn::SignIn(const std::string& client
   const bool matches = platform::VerifyPassword(password_hash_, password);
   verifications_.release();
   if (attempts_.End(client_address, !matches, SignInAttempts::Clock::now())) {
-    platform::log::Info("sign-in refused for a minute after 5 wrong passwords",
+    platform::log::Info("sign-in refused after 5 wrong passwords within a minute",
                         {{"client", client_address}});
   }
   if (!matches) return Outcome{.kind = Outcome::Kind::kWrongPassword};

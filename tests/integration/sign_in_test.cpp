@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/url_escape.h"
@@ -240,6 +242,17 @@ TEST_F(SignInTest, FiveWrongPasswordsShutTheClientOutForAMinute) {
       << app_.process().Stderr();
   // Without a trusted proxy, what a client says it forwards changes nothing.
   EXPECT_EQ(SignIn(kPassword, {{"X-Forwarded-For", "192.0.2.50"}}).status, 429);
+}
+
+TEST_F(SignInTest, AttemptsSentAtOnceCannotGetPastTheLimit) {
+  std::vector<int> statuses(12);
+  std::vector<std::thread> clients;
+  for (int& status : statuses) {
+    clients.emplace_back([this, &status] { status = SignIn("not it").status; });
+  }
+  for (std::thread& client : clients) client.join();
+  EXPECT_EQ(std::ranges::count(statuses, 401), 5);
+  EXPECT_EQ(std::ranges::count(statuses, 429), 7);
 }
 
 TEST_F(SignInTest, BehindATrustedProxyEachForwardedClientCountsOnItsOwn) {

@@ -8,9 +8,13 @@ namespace services {
 platform::Result<> RecordStatus(models::Persistence& p, int64_t captureID,
                                 const models::CoD4ServerStatus& status) {
   std::optional<models::MapScore> recentMap = TRY(p.GetRecentMapScore(captureID));
-  if (!recentMap || recentMap->StartTime < status.MapStartTime) {
-    models::MapScore mapScore{
-        .CaptureID = captureID, .StartTime = status.MapStartTime, .Map = status.MapName};
+  const bool newMap =
+      !recentMap || (status.MapStartTime ? recentMap->StartTime < *status.MapStartTime
+                                         : recentMap->Map != status.MapName);
+  if (newMap) {
+    models::MapScore mapScore{.CaptureID = captureID,
+                              .StartTime = status.MapStartTime.value_or(platform::TimePoint::Now()),
+                              .Map = status.MapName};
     TRY(p.CreateMapScore(mapScore));
     recentMap = TRY(p.GetRecentMapScore(captureID));
     if (!recentMap) {

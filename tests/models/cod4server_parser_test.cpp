@@ -63,10 +63,11 @@ TEST(ParseServerDataTest, NeedsTwoLines) {
     ASSERT_FALSE(status.has_value()) << data;
     EXPECT_EQ(status.error().message(), "insufficient data received");
   }
-  // One line and its newline make two lines, but no variables: no start time.
+  // One line and its newline make two lines: a status without variables.
   const auto status = parseServerData("\xFF\xFF\xFF\xFFstatusResponse\n");
-  ASSERT_FALSE(status.has_value());
-  EXPECT_THAT(status.error().message(), HasSubstr("parsing time \"\""));
+  ASSERT_TRUE(status.has_value()) << status.error().message();
+  EXPECT_EQ(status->MapName, "");
+  EXPECT_THAT(status->Score, IsEmpty());
 }
 
 TEST(ParseServerDataTest, ReadsTheVariablesLine) {
@@ -120,8 +121,8 @@ TEST(ParseServerDataTest, ReadsTheMapStartTimeInAnyLetterCaseAndSpacing) {
 
 TEST(ParseServerDataTest, RejectsStartTimesOutsideTheLayout) {
   const std::string values[] = {
-      "",  // missing
       "xyz",
+      " ",
       "Sunday Mar 10 21:07:44 2024",
       "Sun Mar 10 21:07:44 2024 ",  // text after the year
       "Sun Mar 10 21:07:44 24",
@@ -142,9 +143,19 @@ TEST(ParseServerDataTest, RejectsStartTimesOutsideTheLayout) {
     ASSERT_FALSE(status.has_value()) << value;
     EXPECT_THAT(status.error().message(), HasSubstr("\"" + value + "\"")) << value;
   }
-  const auto missing = parseServerData(Reply("\\mapname\\mp_crash"));
-  ASSERT_FALSE(missing.has_value());
-  EXPECT_THAT(missing.error().message(), HasSubstr("parsing time \"\""));
+}
+
+TEST(ParseServerDataTest, AMissingOrEmptyStartTimeIsNoError) {
+  // Stock servers send no g_mapStartTime; CoD4X leaves it out of a full line.
+  for (const std::string variables :
+       {"\\mapname\\mp_crash", "\\mapname\\mp_crash\\g_mapStartTime\\"}) {
+    const auto status = parseServerData(Reply(variables, "1 2 \"Player\"\n"));
+    ASSERT_TRUE(status.has_value()) << variables << ": " << status.error().message();
+    EXPECT_EQ(status->MapStartText, "");
+    EXPECT_EQ(status->MapStartTime, std::nullopt);
+    EXPECT_EQ(status->MapName, "mp_crash");
+    EXPECT_THAT(status->Score, ElementsAre(Player("Player", 1, 2)));
+  }
 }
 
 TEST(ParseServerDataTest, ReadsTheStartTimeAsLocalTimeOfTheZoneInTZ) {
@@ -168,7 +179,7 @@ platform::TimePoint StartTimeAfter(std::string_view earlier, std::string_view va
   EXPECT_TRUE(primed.has_value()) << earlier;
   const auto status = parseServerData(Reply("\\g_mapStartTime\\" + std::string(value)));
   EXPECT_TRUE(status.has_value()) << value << ": " << status.error().message();
-  return status ? status->MapStartTime : platform::TimePoint{};
+  return status ? status->MapStartTime.value_or(platform::TimePoint{}) : platform::TimePoint{};
 }
 
 // A time shown twice is the earlier instant, a skipped time is read with the

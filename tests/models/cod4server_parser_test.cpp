@@ -239,7 +239,9 @@ TEST(ParseServerDataTest, ReadsPlayerLines) {
        "7\xC2\xA0"
        "8\xE2\x80\x83\"Nb\xC2\xA0sp\"\n",
        {Player("Nb\xC2\xA0sp", 7, 8)}},
-      {"bytes that are not UTF-8 stay", "1 2 \"B\xFF\"\n", {Player("B\xFF", 1, 2)}},
+      {"bytes that are not UTF-8 are read as Windows-1252",
+       "1 2 \"B\xFF\"\n",
+       {Player("B\xC3\xBF", 1, 2)}},
       {"no players, only an empty last line", "", {}},
       {"blank lines", " \t \n\xC2\x85\n", {}},
       {"one byte", "x\n", {}},
@@ -291,6 +293,21 @@ TEST(ParseServerDataTest, ABadScoreOrPingFailsTheWholeReply) {
       parseServerData(ReplyWithPlayers("-9223372036854775808 9223372036854775807 \"Edge\"\n"));
   ASSERT_TRUE(extremes.has_value()) << extremes.error().message();
   EXPECT_THAT(extremes->Score, ElementsAre(Player("Edge", INT64_MIN, INT64_MAX)));
+}
+
+TEST(ParseServerDataTest, NamesThatAreNoUtf8AreReadAsWindows1252) {
+  const auto status = parseServerData(ReplyWithPlayers(
+      "1 40 \"M\xFCller\"\n"  // Windows-1252: two players, not one
+      "2 40 \"M\xE4ller\"\n"
+      "3 40 \"J\xC3\xA4ger\"\n"  // UTF-8 stays as it is
+      "4 40 \"^1Soap\"\n"        // colour codes stay part of the name
+      "5 40 \"Soap\"\n"
+      "6 40 \"^2\xC4rger \x80\"\n"));  // a mixed name is read as Windows-1252 whole
+  ASSERT_TRUE(status.has_value()) << status.error().message();
+  EXPECT_THAT(status->Score,
+              ElementsAre(Player("M\xC3\xBCller", 1, 40), Player("M\xC3\xA4ller", 2, 40),
+                          Player("J\xC3\xA4ger", 3, 40), Player("^1Soap", 4, 40),
+                          Player("Soap", 5, 40), Player("^2\xC3\x84rger \xE2\x82\xAC", 6, 40)));
 }
 
 TEST(ParseServerDataTest, ASecondAnswerInTheReplyIsReadAsPlayerLines) {

@@ -101,10 +101,11 @@ asio::awaitable<void> Scanner::PollFrom(std::span<const models::Capture> capture
 asio::awaitable<Result<>> Scanner::fetchInformation(models::Capture capture) {
   Result<models::CoD4Server> server = models::NewCOD4ServerStatus(capture.Host, capture.Port, 1s);
   if (!server) co_return platform::Fail(server.error());
+  const platform::TimePoint asked = platform::TimePoint::Now();
   Result<models::CoD4ServerStatus> status = co_await models::AsyncGetServerStatus(*server);
   if (!status) co_return platform::Fail(status.error());
   log::Info("fetched data", {{"host", capture.Host}, {"map", status->MapName}});
-  co_return RecordStatus(*p, capture.ID, *status);
+  co_return RecordStatus(*p, capture.ID, *status, asked);
 }
 
 std::unique_ptr<Scanner> NewScanner(std::shared_ptr<models::Persistence> p,

@@ -380,6 +380,25 @@ TEST_F(ScannerTest, AFailedPollEndsOnlyItsOwnCapturesPollAndADeletedCaptureIsSti
   EXPECT_EQ((*recent)->Map, "mp_strike");
 }
 
+TEST_F(ScannerTest, CapturesOfOneServerShareOneQueryAndEachRecordsTheReply) {
+  std::unique_ptr<StandIn> shared =
+      StartStandIn({.behaviour = Behaviour::kCustom,
+                    .custom_reply = Reply("mp_crash", 0s, {{"alice", 10, 50}})});
+  std::unique_ptr<StandIn> own = StartStandIn(
+      {.behaviour = Behaviour::kCustom, .custom_reply = Reply("mp_strike", 0s, {{"bob", 7, 70}})});
+  ASSERT_TRUE(shared && own);
+  const std::vector<Capture> captures = {AddCapture(*shared), AddCapture(*own), AddCapture(*shared),
+                                         AddCapture(*shared, false)};
+  StopAfter("INFO fetched data", 3);
+  RunScan();
+  EXPECT_EQ(shared->requests(), 1);
+  EXPECT_EQ(own->requests(), 1);
+  EXPECT_THAT(MapScoresText(Load(captures[0].ID)), ElementsAre("mp_crash: alice 10/50"));
+  EXPECT_THAT(MapScoresText(Load(captures[1].ID)), ElementsAre("mp_strike: bob 7/70"));
+  EXPECT_THAT(MapScoresText(Load(captures[2].ID)), ElementsAre("mp_crash: alice 10/50"));
+  EXPECT_THAT(MapScoresText(Load(captures[3].ID)), IsEmpty());
+}
+
 TEST_F(ScannerTest, AnInactiveCaptureIsNeverQueried) {
   std::unique_ptr<StandIn> server = StartStandIn({.behaviour = Behaviour::kMatch});
   ASSERT_NE(server, nullptr);

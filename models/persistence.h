@@ -59,6 +59,10 @@ class Persistence {
   // scores gives none; that is not an error.
   virtual Result<std::optional<LatestMap>> GetLatestMap(int64_t captureID) = 0;
 
+  // Sets the start of map score `id`. A missing id changes nothing and is not
+  // an error; a start whose UTC year lies outside 0 to 9999 fails.
+  virtual Result<> SetMapScoreStart(int64_t id, TimePoint start) = 0;
+
   // Stores the clock of map score clock.MapScoreID, replacing the one it had.
   // A LastSeen whose UTC year lies outside 0 to 9999 fails and stores nothing.
   virtual Result<> SaveMapClock(const MapClock& clock) = 0;

@@ -331,6 +331,15 @@ Result<std::optional<LatestMap>> SQLitePersistence::GetLatestMap(int64_t capture
   return latest;
 }
 
+Result<> SQLitePersistence::SetMapScoreStart(int64_t id, TimePoint start) {
+  const std::string start_text = TRY(TimeText(start));
+  auto connection = TRY(db_.Acquire());
+  Statement statement = TRY(connection->Prepare(
+      R"(UPDATE "map_scores" AS "map_score" SET "start_time" = ? WHERE ("map_score"."id" = ?))"));
+  statement.Bind(start_text).Bind(id);
+  return Finish(statement);
+}
+
 Result<> SQLitePersistence::SaveMapClock(const MapClock& clock) {
   const std::string last_seen = TRY(TimeText(clock.LastSeen));
   auto connection = TRY(db_.Acquire());

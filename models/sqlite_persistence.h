@@ -42,6 +42,7 @@ class SQLitePersistence final : public Persistence {
   Result<Capture> GetCapturesByID(int64_t id) override;
   Result<std::optional<MapScore>> GetRecentMapScore(int64_t captureID) override;
   Result<std::optional<LatestMap>> GetLatestMap(int64_t captureID) override;
+  Result<> SetMapScoreStart(int64_t id, TimePoint start) override;
   Result<> SaveMapClock(const MapClock& clock) override;
 
  private:

@@ -34,6 +34,18 @@ bool IsNewMap(const std::optional<models::LatestMap>& latest,
          latest->Clock->Announced != status.MapStartText;
 }
 
+// The start of the latest map read with the server's `offset`, when the
+// guess it replaces allows it (see DecideMap).
+std::optional<TimePoint> BetterStart(const models::LatestMap& latest, int64_t offset) {
+  const auto wall_clock = models::ParseMapStartWallClock(latest.Clock->Announced);
+  if (!wall_clock) return std::nullopt;
+  const TimePoint start = TimePoint::FromUnix(*wall_clock - offset);
+  if (start < Before(latest.Map.StartTime, kRunningMapLimit) || start > latest.Clock->LastSeen) {
+    return std::nullopt;
+  }
+  return start;
+}
+
 }  // namespace
 
 MapDecision DecideMap(const std::optional<models::LatestMap>& latest,
@@ -70,6 +82,7 @@ MapDecision DecideMap(const std::optional<models::LatestMap>& latest,
     const int64_t offset = RoundToMultiple(*wall_clock - middle, kQuarterHour);
     decision.clock.ServerOffset = offset;
     start = TimePoint::FromUnix(*wall_clock - offset);
+    if (!previous->ServerOffset) decision.latest_start = BetterStart(*latest, offset);
   } else if (wall_clock && decision.clock.ServerOffset) {
     start = TimePoint::FromUnix(*wall_clock - *decision.clock.ServerOffset);
   } else if (wall_clock && status.MapStartTime) {

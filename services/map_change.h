@@ -29,6 +29,9 @@ struct MapDecision {
   // What to store beside the map score the poll's scores go to (the caller
   // fills in its id when the map score is new).
   models::MapClock clock;
+  // A better start for the latest map score, once this poll has fixed the
+  // server's offset: see DecideMap.
+  std::optional<platform::TimePoint> latest_start;
 };
 
 // Decides from the capture's latest map score (none for a new capture) and a
@@ -53,6 +56,11 @@ struct MapDecision {
 //   machine's local time but no more than kRunningMapLimit before `asked`;
 //   never before the latest map was last seen; without an announced start,
 //   `asked`.
+//
+// When this poll is the first to fix the offset, the latest map's start was
+// a guess; its announced start read with that offset replaces the guess when
+// it lies no more than kRunningMapLimit before the guess and not after the
+// map was last seen (so not when the server's clock was set at the change).
 MapDecision DecideMap(const std::optional<models::LatestMap>& latest,
                       const models::CoD4ServerStatus& status, platform::TimePoint asked);
 

@@ -12,6 +12,7 @@ platform::Result<> RecordStatus(models::Persistence& p, int64_t captureID,
   const std::optional<models::LatestMap> latest = TRY(p.GetLatestMap(captureID));
   MapDecision decision = DecideMap(latest, status, asked);
   int64_t mapScoreID = latest ? latest->Map.ID : 0;
+  if (decision.latest_start) TRY(p.SetMapScoreStart(mapScoreID, *decision.latest_start));
   if (decision.is_new) {
     models::MapScore mapScore{
         .CaptureID = captureID, .StartTime = decision.start, .Map = status.MapName};

@@ -10,8 +10,9 @@
 namespace services {
 
 // Records what one status reply of capture `captureID`'s server says, for a
-// request sent at `asked`: a new map score when DecideMap (services/
-// map_change.h) finds a new map, the clock of the map score the reply belongs
+// request sent at `asked`: the better start of the latest map score that
+// DecideMap (services/map_change.h) may find, a new map score when it finds a
+// new map, the clock of the map score the reply belongs
 // to, then every player's score and ping on that map score. A reply without
 // players records the map score and its clock only; that is not an error.
 // Returns the first failure of the store; what was stored before it stays.

@@ -113,36 +113,60 @@ TEST_F(GameServersTest, ServersThatAnnounceNoMapStartAreCapturedWithTheirPlayers
   EXPECT_THAT(app_.process().Stderr(), ::testing::Not(::testing::HasSubstr("ERROR")));
 }
 
-TEST_F(GameServersTest, MapsOfAServerWhoseClockIsElsewhereStartOnThisMachinesClock) {
-  // The same map over and over, ten seconds each, the first change about
-  // halfway between the first two scans. The server's clock runs five hours
-  // ahead and is set back an hour at each change, so each map is announced
-  // an hour earlier than the one before.
-  const StandInOptions options{
-      .match = {.start = std::chrono::floor<std::chrono::seconds>(started_) + 5s,
-                .map_duration = 10s,
-                .players = 2,
-                .maps = {"mp_crash"},
-                .clock_offset = 5h,
-                .clock_step = -1h},
-      .reply = {.flavour = Flavour::kCoD4X21}};
-  auto server = StartStandIn(options);
-  ASSERT_NE(server, nullptr);
-  const int64_t id = Create("clock-elsewhere", *server);
+// `start` is no more than `late_by` after `real`, and at most a second before
+// it (the clock's grain and the reply's way).
+void ExpectStartNear(TimePoint start, Clock::time_point real, std::chrono::seconds late_by,
+                     std::string_view what) {
+  const int64_t late = start.NanosSince(TimePoint::FromSys(real));
+  EXPECT_GE(late, -1'000'000'000) << what << ": before its real start";
+  EXPECT_LE(late, std::chrono::nanoseconds(late_by).count()) << what << ": too late";
+}
 
-  ExportWhen(id, [](const json& document) { return document["maps"].size() >= 2; });
+TEST_F(GameServersTest, MapsOfServersWhoseClocksAreElsewhereStartOnThisMachinesClock) {
+  // Maps of ten seconds, the first change about halfway between the first two
+  // scans. One server's clock runs five hours behind; the other's runs five
+  // hours ahead and is set back an hour at each change, so that it announces
+  // each restart of its one map an hour earlier than the one before.
+  const Clock::time_point first_map = std::chrono::floor<std::chrono::seconds>(started_) + 5s;
+  const StandInOptions behind{
+      .match = {.start = first_map, .map_duration = 10s, .players = 2, .clock_offset = -5h},
+      .reply = {.flavour = Flavour::kCoD4X18}};
+  const StandInOptions set_back{.match = {.start = first_map,
+                                          .map_duration = 10s,
+                                          .players = 2,
+                                          .maps = {"mp_crash"},
+                                          .clock_offset = 5h,
+                                          .clock_step = -1h},
+                                .reply = {.flavour = Flavour::kCoD4X21}};
+  auto behind_server = StartStandIn(behind);
+  auto set_back_server = StartStandIn(set_back);
+  ASSERT_TRUE(behind_server && set_back_server);
+  const int64_t behind_id = Create("clock-behind", *behind_server);
+  const int64_t set_back_id = Create("clock-set-back", *set_back_server);
+
+  const auto two_maps = [](const json& document) { return document["maps"].size() >= 2; };
+  ExportWhen(behind_id, two_maps);
+  ExportWhen(set_back_id, two_maps);
   const TimePoint now = TimePoint::Now();
-  const auto maps = MapScores(id);
-  ASSERT_GE(maps.size(), 2u);
-  EXPECT_EQ(maps[1].Map, "mp_crash");
-  // The map already running when the capture began: never in the future.
-  EXPECT_LE(maps[0].StartTime, maps[1].StartTime);
-  EXPECT_GE(maps[0].StartTime, TimePoint::FromSys(options.match.start - 30min));
-  // The map whose start a poll saw: within one scan interval of its real start.
-  const TimePoint real = TimePoint::FromSys(options.match.start + options.match.map_duration);
-  EXPECT_GE(maps[1].StartTime.NanosSince(real), -1'000'000'000) << "before its real start";
-  EXPECT_LE(maps[1].StartTime.NanosSince(real), 10'000'000'000) << "more than a scan late";
-  EXPECT_LE(maps[1].StartTime, now);
+  const auto behind_maps = MapScores(behind_id);
+  const auto set_back_maps = MapScores(set_back_id);
+  ASSERT_EQ(behind_maps.size(), 2u);
+  ASSERT_EQ(set_back_maps.size(), 2u);
+  EXPECT_EQ(behind_maps[1].Map, "mp_backlot");
+  EXPECT_EQ(set_back_maps[1].Map, "mp_crash");  // announced an hour earlier: a new map
+
+  // The maps whose start a poll saw: within one scan interval of the truth.
+  ExpectStartNear(behind_maps[1].StartTime, first_map + 10s, 10s, "second map, clock behind");
+  ExpectStartNear(set_back_maps[1].StartTime, first_map + 10s, 10s, "second map, clock set back");
+  // The map already running when the captures began: once the change fixed
+  // the offset, where it really started; without it, a guess never in the
+  // future.
+  ExpectStartNear(behind_maps[0].StartTime, first_map, 1s, "first map, clock behind");
+  ExpectStartNear(set_back_maps[0].StartTime, first_map, 10s, "first map, clock set back");
+  for (const auto& maps : {behind_maps, set_back_maps}) {
+    EXPECT_LT(maps[0].StartTime, maps[1].StartTime);
+    EXPECT_LE(maps[1].StartTime, now);
+  }
 }
 
 TEST_F(GameServersTest, CapturesOfOneRateLimitedServerShareOneQueryPerScan) {

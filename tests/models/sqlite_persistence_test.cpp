@@ -384,5 +384,17 @@ TEST_F(SQLitePersistenceTest, GetLatestMapIsTheLastCreatedWithItsClock) {
   EXPECT_EQ(scratch_.Value("SELECT count(*) FROM map_clocks"), "1");
 }
 
+TEST_F(SQLitePersistenceTest, SetMapScoreStartChangesOnlyThatMapScore) {
+  Capture capture = Stored(NewCapture("c"));
+  const MapScore first = Stored(capture.ID, "mp_crash", June3());
+  const MapScore second = Stored(capture.ID, "mp_strike", June3(5'000));
+  ASSERT_TRUE(store_->SetMapScoreStart(first.ID, June3(-60'000'000'000)).has_value());
+  ASSERT_TRUE(store_->SetMapScoreStart(999, June3()).has_value());  // no such map score
+  const Capture loaded = Load(capture.ID);
+  ASSERT_EQ(loaded.MapScores.size(), 2u);
+  EXPECT_EQ(loaded.MapScores[0].StartTime, June3(-60'000'000'000));
+  EXPECT_EQ(loaded.MapScores[1].StartTime, second.StartTime);
+}
+
 }  // namespace
 }  // namespace models

@@ -41,6 +41,9 @@ class DelegatingStore : public models::Persistence {
     ON_CALL(*this, GetLatestMap).WillByDefault([this](int64_t capture_id) {
       return real_->GetLatestMap(capture_id);
     });
+    ON_CALL(*this, SetMapScoreStart).WillByDefault([this](int64_t id, models::TimePoint start) {
+      return real_->SetMapScoreStart(id, start);
+    });
     ON_CALL(*this, SaveMapClock).WillByDefault([this](const models::MapClock& clock) {
       return real_->SaveMapClock(clock);
     });
@@ -57,6 +60,7 @@ class DelegatingStore : public models::Persistence {
               (override));
   MOCK_METHOD(platform::Result<std::optional<models::LatestMap>>, GetLatestMap, (int64_t),
               (override));
+  MOCK_METHOD(platform::Result<>, SetMapScoreStart, (int64_t, models::TimePoint), (override));
   MOCK_METHOD(platform::Result<>, SaveMapClock, (const models::MapClock&), (override));
 
  private:

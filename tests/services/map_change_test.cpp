@@ -49,9 +49,10 @@ struct Case {
   std::optional<models::LatestMap> latest;
   models::CoD4ServerStatus reply;
   bool is_new;
-  TimePoint start;                       // for a new map
-  std::string announced;                 // what the clock keeps
-  std::optional<int64_t> server_offset;  // what the clock keeps
+  TimePoint start;                                       // for a new map
+  std::string announced;                                 // what the clock keeps
+  std::optional<int64_t> server_offset;                  // what the clock keeps
+  std::optional<TimePoint> latest_start = std::nullopt;  // a better start of the latest map
 };
 
 TEST(DecideMapTest, TellsNewMapsAndPlacesTheirStartOnThisMachinesClock) {
@@ -114,6 +115,18 @@ TEST(DecideMapTest, TellsNewMapsAndPlacesTheirStartOnThisMachinesClock) {
        Latest("mp_crash", At(0), "x", std::nullopt),
        Reply("mp_strike", "Mon Jul 15 07:00:46 2024", At(-17954)), true, kAsked,
        "Mon Jul 15 07:00:46 2024", -18000},
+      {"fixing the offset places the guessed start of the map before",
+       Latest("mp_crash", At(0), "Mon Jul 15 13:55:00 2024", std::nullopt),
+       Reply("mp_strike", "Mon Jul 15 14:00:05 2024", At(7205)), true, At(5),
+       "Mon Jul 15 14:00:05 2024", 7200, At(-300)},
+      {"but not when the server's clock was set at the change",
+       Latest("mp_crash", At(0), "Mon Jul 15 13:55:00 2024", std::nullopt),
+       Reply("mp_strike", "Mon Jul 15 12:00:05 2024", At(5)), true, At(5),
+       "Mon Jul 15 12:00:05 2024", 0, std::nullopt},
+      {"nor far before the guess",
+       Latest("mp_crash", At(0), "Mon Jul 15 09:00:00 2024", std::nullopt),
+       Reply("mp_strike", "Mon Jul 15 12:00:05 2024", At(5)), true, At(5),
+       "Mon Jul 15 12:00:05 2024", 0, std::nullopt},
       {"without a start: first seen", Latest("mp_crash", At(0), "x", 3600), Reply("mp_strike"),
        true, kAsked, "", 3600},
 
@@ -138,6 +151,7 @@ TEST(DecideMapTest, TellsNewMapsAndPlacesTheirStartOnThisMachinesClock) {
     EXPECT_EQ(decision.clock.Announced, c.announced);
     EXPECT_EQ(decision.clock.ServerOffset, c.server_offset);
     EXPECT_EQ(decision.clock.LastSeen, kAsked);
+    EXPECT_EQ(decision.latest_start, c.latest_start);
   }
 }
 

@@ -65,7 +65,8 @@ MapDecision DecideMap(const std::optional<models::LatestMap>& latest,
   }
   decision.clock.MapScoreID = 0;
 
-  // The parser has read the text already, so it reads again.
+  // The announced start as the server's wall clock (the parser has read the
+  // text already, so it reads).
   std::optional<int64_t> wall_clock;
   if (!status.MapStartText.empty()) {
     if (auto read = models::ParseMapStartWallClock(status.MapStartText)) wall_clock = *read;

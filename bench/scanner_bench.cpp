@@ -26,7 +26,7 @@ using namespace std::chrono_literals;
 platform::Result<> RecordReply(models::Persistence& store, int64_t captureID,
                                std::string_view reply) {
   models::CoD4ServerStatus status = TRY(models::parseServerData(reply));
-  return services::RecordStatus(store, captureID, status);
+  return services::RecordStatus(store, captureID, status, platform::TimePoint::Now());
 }
 
 // A store in a fresh temporary directory, with one capture and, before it,

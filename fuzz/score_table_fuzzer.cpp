@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const models::Score& score : status->Score) {
       if (score.Ping > 0) sums[score.Name] += score.Points;
     }
-    map_scores.push_back({.StartTime = status->MapStartTime,
+    map_scores.push_back({.StartTime = status->MapStartTime.value_or(platform::TimePoint{}),
                           .Map = status->MapName,
                           .ScoreList = std::move(status->Score)});
   }

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(status->raw == text);
     FUZZ_CHECK(status->serverData.contains("sv_hostname"));
     FUZZ_CHECK(status->serverData.contains("_Maps"));
-    FUZZ_CHECK(!status->MapStartTime.IsZero());
+    FUZZ_CHECK(status->MapStartTime.has_value() == !status->MapStartText.empty());
     for (const models::Score& score : status->Score) {
       FUZZ_CHECK(!score.Name.empty());
       FUZZ_CHECK(score.MapScoreID == 0);

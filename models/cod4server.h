@@ -7,6 +7,7 @@
 #include <array>
 #include <chrono>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,10 +32,16 @@ inline constexpr std::array<std::string_view, 10> colorMap = {
 struct CoD4ServerStatus {
   std::string raw;                                // the whole reply as received
   std::map<std::string, std::string> serverData;  // the variables of the second line
-  platform::TimePoint MapStartTime;               // g_mapStartTime, read as local time
-  std::string MapName;                            // mapname; empty when missing
-  std::vector<models::Score> Score;               // one per player line, MapScoreID 0
-  std::map<std::string, std::any> meta;           // always empty
+  // g_mapStartTime as the server sent it: ctime text in the server's own
+  // zone, or empty when the server sent none (stock servers never do, and
+  // CoD4X leaves it out of a full variables line).
+  std::string MapStartText;
+  // MapStartText read as a wall-clock time of this process's local zone;
+  // none when MapStartText is empty.
+  std::optional<platform::TimePoint> MapStartTime;
+  std::string MapName;                   // mapname; empty when missing
+  std::vector<models::Score> Score;      // one per player line, MapScoreID 0
+  std::map<std::string, std::any> meta;  // always empty
 };
 
 // One status query to one game server. Made per query by NewCOD4ServerStatus;
@@ -76,12 +83,14 @@ platform::Result<CoD4Server> NewCOD4ServerStatus(std::string server, std::string
 // name in double quotes. sv_hostname comes back through colorCode, and the
 // dashes of _Maps as commas; both are always present in serverData. Fails with
 //   "insufficient data received"       fewer than two lines
-//   an error naming the value          g_mapStartTime missing or not in timeLayout
+//   an error naming the value          g_mapStartTime not empty and not in timeLayout
 //   an error naming the text           a player line's score or ping is no integer
-// and never returns part of a record. Lines of at most one byte or fewer than
+// and never returns part of a record. A missing or empty g_mapStartTime is not
+// an error: MapStartTime is none then. Lines of at most one byte or fewer than
 // three fields, and player lines without a non-empty quoted name, are skipped;
-// a reply without player lines is not an error. At most 256 players are read:
-// the lines after the 256th are dropped unread.
+// a reply without player lines is not an error. A player name that is not
+// valid UTF-8 is read as Windows-1252. At most 256 players are read: the lines
+// after the 256th are dropped unread.
 platform::Result<CoD4ServerStatus> parseServerData(std::string_view data);
 
 // Turns caret colour codes into HTML colour spans: a caret and a digit switch

@@ -57,7 +57,9 @@ platform::Result<CoD4ServerStatus> parseServerData(std::string_view data) {
   std::ranges::replace(maps, '-', ',');
   variables["_Maps"] = std::move(maps);
   status.MapName = std::string(ValueOf(variables, "mapname"));
-  status.MapStartTime = TRY(ParseMapStartTime(ValueOf(variables, "g_mapStartTime")));
+  status.MapStartText = std::string(ValueOf(variables, "g_mapStartTime"));
+  if (!status.MapStartText.empty())
+    status.MapStartTime = TRY(ParseMapStartTime(status.MapStartText));
 
   for (const std::string_view line : lines | std::views::drop(2)) {
     if (status.Score.size() == kMaxPlayers) break;

@@ -6,6 +6,8 @@
 
 #include "models/cod4server_whitespace.h"
 #include "platform/text/parse_int.h"
+#include "platform/text/windows_1252.h"
+#include "platform/utf8.h"
 
 namespace models {
 namespace {
@@ -30,6 +32,13 @@ std::string_view QuotedName(std::string_view line) {
   return name;
 }
 
+// A name as the client sent it, as UTF-8: players type names in their
+// system's code page, which for the game's players is mostly Windows-1252, so
+// a name that is not valid UTF-8 is read as that.
+std::string NameText(std::string_view name) {
+  return platform::IsValidUtf8(name) ? std::string(name) : platform::Windows1252ToUtf8(name);
+}
+
 }  // namespace
 
 platform::Result<std::optional<Score>> ParsePlayerLine(std::string_view line) {
@@ -43,7 +52,7 @@ platform::Result<std::optional<Score>> ParsePlayerLine(std::string_view line) {
   // carriage return or spaces does not carry them into the name.
   const std::string_view name = QuotedName(trimmed);
   if (name.empty()) return std::nullopt;
-  return Score{.Name = std::string(name), .MapScoreID = 0, .Points = points, .Ping = ping};
+  return Score{.Name = NameText(name), .MapScoreID = 0, .Points = points, .Ping = ping};
 }
 
 }  // namespace models

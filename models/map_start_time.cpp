@@ -144,9 +144,8 @@ std::optional<int64_t> InstantOf(int64_t local_seconds) {
   return local_seconds - *before;  // in a gap: read with the offset before it
 }
 
-}  // namespace
-
-platform::Result<platform::TimePoint> ParseMapStartTime(std::string_view value) {
+// The wall clock of `value`, or the error that names what did not match.
+platform::Result<WallClock> ReadValue(std::string_view value) {
   LayoutReader reader(value);
   const std::optional<WallClock> clock = ReadLayout(reader);
   if (!clock) return platform::Fail(reader.MismatchFailure());
@@ -154,9 +153,23 @@ platform::Result<platform::TimePoint> ParseMapStartTime(std::string_view value) 
     return platform::Fail(reader.Failure(fmt::format("extra text: \"{}\"", reader.rest())));
   }
   if (const auto problem = RangeProblem(*clock)) return platform::Fail(reader.Failure(*problem));
-  const std::optional<int64_t> instant = InstantOf(LocalSeconds(*clock));
-  if (!instant) return platform::Fail(reader.Failure("not a time of the local zone"));
+  return *clock;
+}
+
+}  // namespace
+
+platform::Result<platform::TimePoint> ParseMapStartTime(std::string_view value) {
+  const WallClock clock = TRY(ReadValue(value));
+  const std::optional<int64_t> instant = InstantOf(LocalSeconds(clock));
+  if (!instant) {
+    return platform::Fail(platform::Error::Other(
+        fmt::format("parsing time \"{}\": not a time of the local zone", value)));
+  }
   return platform::TimePoint::FromUnix(*instant);
+}
+
+platform::Result<int64_t> ParseMapStartWallClock(std::string_view value) {
+  return LocalSeconds(TRY(ReadValue(value)));
 }
 
 }  // namespace models

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "platform/error.h"
@@ -20,5 +21,11 @@ namespace models {
 // Fails with an error that names the value when it does not match, when a
 // field is out of range or when text follows the year.
 platform::Result<platform::TimePoint> ParseMapStartTime(std::string_view value);
+
+// Reads a g_mapStartTime value as ParseMapStartTime does, but gives the wall
+// clock itself, in no zone: its seconds since 1970-01-01 00:00:00 of the same
+// clock ("Thu Jan  1 01:00:00 1970" is 3600). Fails as ParseMapStartTime does
+// on a value that does not match.
+platform::Result<int64_t> ParseMapStartWallClock(std::string_view value);
 
 }  // namespace models

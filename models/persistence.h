@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "models/capture.h"
+#include "models/map_clock.h"
 #include "platform/error.h"
 
 namespace models {
@@ -52,11 +53,24 @@ class Persistence {
   // The capture's map score with the latest start time, without scores. A
   // capture without map scores gives none; that is not an error.
   virtual Result<std::optional<MapScore>> GetRecentMapScore(int64_t captureID) = 0;
+
+  // The capture's map score with the highest id (the one created last),
+  // without scores, and its clock when one is stored. A capture without map
+  // scores gives none; that is not an error.
+  virtual Result<std::optional<LatestMap>> GetLatestMap(int64_t captureID) = 0;
+
+  // Sets the start of map score `id`. A missing id changes nothing and is not
+  // an error; a start whose UTC year lies outside 0 to 9999 fails.
+  virtual Result<> SetMapScoreStart(int64_t id, TimePoint start) = 0;
+
+  // Stores the clock of map score clock.MapScoreID, replacing the one it had.
+  // A LastSeen whose UTC year lies outside 0 to 9999 fails and stores nothing.
+  virtual Result<> SaveMapClock(const MapClock& clock) = 0;
 };
 
 // Opens (creating if need be) the SQLite database at `location`, a path
-// relative to the working directory, and creates the three tables when they
-// do not exist. Fails with the first statement's error.
+// relative to the working directory, and creates the tables when they do not
+// exist. Fails with the first statement's error.
 Result<std::shared_ptr<Persistence>> NewSQLitePersistence(const std::string& location);
 
 }  // namespace models

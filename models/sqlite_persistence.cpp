@@ -36,6 +36,14 @@ constexpr std::string_view kCreateIndexes[] = {
     R"(CREATE INDEX IF NOT EXISTS "scores_by_map_score" ON "scores" ("mapscore_id"))",
 };
 
+// What the scanner keeps of each map's clock (models/map_clock.h). A table
+// beside the three rather than columns in them, so that a file stays one that
+// a build without it opens and uses.
+constexpr std::string_view kCreateMapClocks[] = {
+    R"(CREATE TABLE IF NOT EXISTS "map_clocks" ("mapscore_id" INTEGER NOT NULL PRIMARY KEY, )"
+    R"("announced" VARCHAR NOT NULL, "server_offset" INTEGER, "last_seen" TIMESTAMP NOT NULL))",
+};
+
 constexpr std::string_view kSelectCaptures =
     R"(SELECT "capture"."id", "capture"."host", "capture"."port", "capture"."name", )"
     R"("capture"."active", "capture"."start" FROM "captures" AS "capture")";
@@ -159,7 +167,8 @@ Result<> SQLitePersistence::CreateTables() {
   auto connection = TRY(db_.Acquire());
   for (std::span<const std::string_view> statements :
        {std::span<const std::string_view>(kCreateTables),
-        std::span<const std::string_view>(kCreateIndexes)}) {
+        std::span<const std::string_view>(kCreateIndexes),
+        std::span<const std::string_view>(kCreateMapClocks)}) {
     for (std::string_view sql : statements) {
       Statement statement = TRY(connection->Prepare(sql));
       TRY(Finish(statement));
@@ -293,6 +302,60 @@ Result<std::optional<MapScore>> SQLitePersistence::GetRecentMapScore(int64_t cap
   if (TRY(statement.Step())) recent = TRY(ReadMapScore(statement));
   TRY(Finish(statement));
   return recent;
+}
+
+Result<std::optional<LatestMap>> SQLitePersistence::GetLatestMap(int64_t captureID) {
+  auto connection = TRY(db_.Acquire());
+  static const std::string sql =
+      R"(SELECT "map_score"."id", "map_score"."capture_id", "map_score"."start_time", )"
+      R"("map_score"."map", "clock"."mapscore_id" IS NOT NULL, "clock"."announced", )"
+      R"("clock"."server_offset" IS NOT NULL, "clock"."server_offset", "clock"."last_seen" )"
+      R"(FROM "map_scores" AS "map_score" LEFT JOIN "map_clocks" AS "clock" )"
+      R"(ON "clock"."mapscore_id" = "map_score"."id" )"
+      R"(WHERE ("map_score"."capture_id" = ?) ORDER BY "map_score"."id" DESC LIMIT 1)";
+  Statement statement = TRY(connection->Prepare(sql));
+  statement.Bind(captureID);
+  std::optional<LatestMap> latest;
+  if (TRY(statement.Step())) {
+    latest = LatestMap{.Map = TRY(ReadMapScore(statement)), .Clock = std::nullopt};
+    if (statement.Int64(4) != 0) {
+      latest->Clock = MapClock{.MapScoreID = latest->Map.ID,
+                               .Announced = statement.Text(5),
+                               .ServerOffset = statement.Int64(6) != 0
+                                                   ? std::optional<int64_t>(statement.Int64(7))
+                                                   : std::nullopt,
+                               .LastSeen = TRY(ParseTimeText(statement.Text(8)))};
+    }
+  }
+  TRY(Finish(statement));
+  return latest;
+}
+
+Result<> SQLitePersistence::SetMapScoreStart(int64_t id, TimePoint start) {
+  const std::string start_text = TRY(TimeText(start));
+  auto connection = TRY(db_.Acquire());
+  Statement statement = TRY(connection->Prepare(
+      R"(UPDATE "map_scores" AS "map_score" SET "start_time" = ? WHERE ("map_score"."id" = ?))"));
+  statement.Bind(start_text).Bind(id);
+  return Finish(statement);
+}
+
+Result<> SQLitePersistence::SaveMapClock(const MapClock& clock) {
+  const std::string last_seen = TRY(TimeText(clock.LastSeen));
+  auto connection = TRY(db_.Acquire());
+  Statement statement = TRY(connection->Prepare(
+      R"(INSERT INTO "map_clocks" ("mapscore_id", "announced", "server_offset", "last_seen") )"
+      R"(VALUES (?, ?, ?, ?) ON CONFLICT ("mapscore_id") DO UPDATE SET )"
+      R"("announced" = EXCLUDED."announced", "server_offset" = EXCLUDED."server_offset", )"
+      R"("last_seen" = EXCLUDED."last_seen")"));
+  statement.Bind(clock.MapScoreID).Bind(TextValue(clock.Announced));
+  if (clock.ServerOffset) {
+    statement.Bind(*clock.ServerOffset);
+  } else {
+    statement.BindNull();
+  }
+  statement.Bind(last_seen);
+  return Finish(statement);
 }
 
 Result<std::shared_ptr<Persistence>> NewSQLitePersistence(const std::string& location) {

@@ -40,4 +40,13 @@ Utf8Character DecodeUtf8(std::string_view text) {
   return {.code_point = code_point, .length = length, .valid = true};
 }
 
+bool IsValidUtf8(std::string_view text) {
+  while (!text.empty()) {
+    const Utf8Character ch = DecodeUtf8(text);
+    if (!ch.valid) return false;
+    text.remove_prefix(ch.length);
+  }
+  return true;
+}
+
 }  // namespace platform

@@ -19,4 +19,7 @@ struct Utf8Character {
 // afresh. Never fails otherwise: every byte string decodes.
 Utf8Character DecodeUtf8(std::string_view text);
 
+// Whether every character of `text` is valid (an empty text is).
+bool IsValidUtf8(std::string_view text);
+
 }  // namespace platform

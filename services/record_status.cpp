@@ -3,27 +3,31 @@
 #include <optional>
 #include <vector>
 
+#include "services/map_change.h"
+
 namespace services {
 
 platform::Result<> RecordStatus(models::Persistence& p, int64_t captureID,
-                                const models::CoD4ServerStatus& status) {
-  std::optional<models::MapScore> recentMap = TRY(p.GetRecentMapScore(captureID));
-  if (!recentMap || recentMap->StartTime < status.MapStartTime) {
+                                const models::CoD4ServerStatus& status, platform::TimePoint asked) {
+  const std::optional<models::LatestMap> latest = TRY(p.GetLatestMap(captureID));
+  MapDecision decision = DecideMap(latest, status, asked);
+  int64_t mapScoreID = latest ? latest->Map.ID : 0;
+  if (decision.latest_start) TRY(p.SetMapScoreStart(mapScoreID, *decision.latest_start));
+  if (decision.is_new) {
     models::MapScore mapScore{
-        .CaptureID = captureID, .StartTime = status.MapStartTime, .Map = status.MapName};
+        .CaptureID = captureID, .StartTime = decision.start, .Map = status.MapName};
     TRY(p.CreateMapScore(mapScore));
-    recentMap = TRY(p.GetRecentMapScore(captureID));
-    if (!recentMap) {
-      return platform::Fail(platform::Error::Other("the new map score cannot be read back"));
-    }
+    mapScoreID = mapScore.ID;
   }
+  decision.clock.MapScoreID = mapScoreID;
+  TRY(p.SaveMapClock(decision.clock));
 
   if (status.Score.empty()) return {};
   std::vector<models::Score> scores;
   scores.reserve(status.Score.size());
   for (const models::Score& player : status.Score) {
     scores.push_back({.Name = player.Name,
-                      .MapScoreID = recentMap->ID,
+                      .MapScoreID = mapScoreID,
                       .Points = player.Points,
                       .Ping = player.Ping});
   }

@@ -5,16 +5,18 @@
 #include "models/cod4server.h"
 #include "models/persistence.h"
 #include "platform/error.h"
+#include "platform/time_point.h"
 
 namespace services {
 
-// Records what one status reply of capture `captureID`'s server says: a new
-// map score when the capture has none yet or the reply's map started later
-// than its most recent one, then every player's score and ping on the most
-// recent map score. A reply without players records the map score only; that
-// is not an error. Returns the first failure of the store; what was stored
-// before it stays.
+// Records what one status reply of capture `captureID`'s server says, for a
+// request sent at `asked`: the better start of the latest map score that
+// DecideMap (services/map_change.h) may find, a new map score when it finds a
+// new map, the clock of the map score the reply belongs
+// to, then every player's score and ping on that map score. A reply without
+// players records the map score and its clock only; that is not an error.
+// Returns the first failure of the store; what was stored before it stays.
 platform::Result<> RecordStatus(models::Persistence& p, int64_t captureID,
-                                const models::CoD4ServerStatus& status);
+                                const models::CoD4ServerStatus& status, platform::TimePoint asked);
 
 }  // namespace services

@@ -14,6 +14,7 @@
 #include "platform/file_limit.h"
 #include "platform/logger.h"
 #include "platform/ticker.h"
+#include "services/captures_by_server.h"
 #include "services/record_status.h"
 
 namespace services {
@@ -71,14 +72,17 @@ void Scanner::ScanOnce(const asio::any_io_executor& threads) {
     return;
   }
   std::erase_if(*captures, [](const models::Capture& capture) { return !capture.Active; });
+  // A server is asked once per scan however many captures follow it: CoD4X
+  // answers an address at most twice in two seconds.
+  const std::vector<ServerCaptures> servers = CapturesByServer(*captures);
 
-  // Each worker takes the next capture when its poll ends; each runs on a
+  // Each worker takes the next server when its poll ends; each runs on a
   // strand of its own, which its socket's operations and timer share.
   std::atomic<size_t> next = 0;
-  const size_t workers = std::min(captures->size(), PollsInFlight());
+  const size_t workers = std::min(servers.size(), PollsInFlight());
   Countdown running(workers);
   for (size_t i = 0; i < workers; ++i) {
-    asio::co_spawn(asio::make_strand(threads), PollFrom(*captures, next),
+    asio::co_spawn(asio::make_strand(threads), PollFrom(servers, next),
                    [&running](std::exception_ptr exception) {
                      running.Done();
                      // Only a failed allocation throws; it ends the process, as
@@ -89,22 +93,33 @@ void Scanner::ScanOnce(const asio::any_io_executor& threads) {
   running.Wait();
 }
 
-asio::awaitable<void> Scanner::PollFrom(std::span<const models::Capture> captures,
+asio::awaitable<void> Scanner::PollFrom(std::span<const ServerCaptures> servers,
                                         std::atomic<size_t>& next) {
-  for (size_t i; (i = next++) < captures.size();) {
-    if (Result<> polled = co_await fetchInformation(captures[i]); !polled) {
-      log::Error("failed to update captures", {{"err", polled.error()}});
+  for (size_t i; (i = next++) < servers.size();) {
+    const models::Capture& first = servers[i].front();
+    const platform::TimePoint asked = platform::TimePoint::Now();
+    const Result<models::CoD4ServerStatus> status = co_await QueryServer(first.Host, first.Port);
+    for (const models::Capture& capture : servers[i]) {
+      if (Result<> polled = fetchInformation(capture, status, asked); !polled) {
+        log::Error("failed to update captures", {{"err", polled.error()}});
+      }
     }
   }
 }
 
-asio::awaitable<Result<>> Scanner::fetchInformation(models::Capture capture) {
-  Result<models::CoD4Server> server = models::NewCOD4ServerStatus(capture.Host, capture.Port, 1s);
+asio::awaitable<Result<models::CoD4ServerStatus>> Scanner::QueryServer(std::string host,
+                                                                       std::string port) {
+  Result<models::CoD4Server> server = models::NewCOD4ServerStatus(host, port, 1s);
   if (!server) co_return platform::Fail(server.error());
-  Result<models::CoD4ServerStatus> status = co_await models::AsyncGetServerStatus(*server);
-  if (!status) co_return platform::Fail(status.error());
+  co_return co_await models::AsyncGetServerStatus(*server);
+}
+
+Result<> Scanner::fetchInformation(const models::Capture& capture,
+                                   const Result<models::CoD4ServerStatus>& status,
+                                   platform::TimePoint asked) {
+  if (!status) return platform::Fail(status.error());
   log::Info("fetched data", {{"host", capture.Host}, {"map", status->MapName}});
-  co_return RecordStatus(*p, capture.ID, *status);
+  return RecordStatus(*p, capture.ID, *status, asked);
 }
 
 std::unique_ptr<Scanner> NewScanner(std::shared_ptr<models::Persistence> p,

@@ -9,16 +9,20 @@
 #include <span>
 
 #include "models/capture.h"
+#include "models/cod4server.h"
 #include "models/persistence.h"
 #include "platform/error.h"
 #include "platform/stop_signal.h"
+#include "platform/time_point.h"
+#include "services/captures_by_server.h"
 
 namespace services {
 
-// The background poller: every `interval` it reads all captures and asks each
-// active capture's game server for its status, many at once; for each reply
-// it records a new map score when a later map start is reported, and upserts
-// every player's score and ping on the current map score.
+// The background poller: every `interval` it reads all captures and asks the
+// game server of the active ones for its status, many servers at once and
+// each server once, however many captures follow it; each capture records
+// from that reply a new map score when a new map has started, and every
+// player's score and ping on its current map score.
 class Scanner {
  public:
   // At most this many polls of a scan are in flight at once, each holding one
@@ -47,20 +51,30 @@ class Scanner {
   void Scan();
 
  private:
-  // One scan over the capture list read at its start: every active capture is
-  // polled once, at most PollsInFlight() at a time, on `threads`. Returns when
-  // every poll has ended.
+  // One scan over the capture list read at its start: the server of every
+  // active capture is polled once, at most PollsInFlight() servers at a time,
+  // on `threads`. Returns when every poll has ended.
   void ScanOnce(const boost::asio::any_io_executor& threads);
 
-  // Polls captures[next++] until the list is used up, logging each failure.
-  // Both must outlive the coroutine.
-  boost::asio::awaitable<void> PollFrom(std::span<const models::Capture> captures,
+  // Polls servers[next++] until the list is used up, and has each of its
+  // captures record the reply, logging each capture's failure. Both must
+  // outlive the coroutine.
+  boost::asio::awaitable<void> PollFrom(std::span<const ServerCaptures> servers,
                                         std::atomic<size_t>& next);
 
-  // Polls one capture and records what it found. Returns the first failure;
-  // what was stored before it stays. A reply without players is not a failure:
-  // the map score is recorded when one is due, and no scores are written.
-  boost::asio::awaitable<platform::Result<>> fetchInformation(models::Capture capture);
+  // One status query of the server at `host`:`port`; fails with
+  // "server or port is empty" when either is, or with the query's error.
+  static boost::asio::awaitable<platform::Result<models::CoD4ServerStatus>> QueryServer(
+      std::string host, std::string port);
+
+  // Records for one capture what the poll of its server, asked at `asked`,
+  // found: the query's error, or the reply (services/record_status.h).
+  // Returns the first failure; what was stored before it stays. A reply
+  // without players is not a failure: the map score is recorded when one is
+  // due, and no scores are written.
+  platform::Result<> fetchInformation(const models::Capture& capture,
+                                      const platform::Result<models::CoD4ServerStatus>& status,
+                                      platform::TimePoint asked);
 
   std::shared_ptr<models::Persistence> p;
   std::shared_ptr<platform::StopSignal> done;

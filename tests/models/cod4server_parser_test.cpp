@@ -63,10 +63,11 @@ TEST(ParseServerDataTest, NeedsTwoLines) {
     ASSERT_FALSE(status.has_value()) << data;
     EXPECT_EQ(status.error().message(), "insufficient data received");
   }
-  // One line and its newline make two lines, but no variables: no start time.
+  // One line and its newline make two lines: a status without variables.
   const auto status = parseServerData("\xFF\xFF\xFF\xFFstatusResponse\n");
-  ASSERT_FALSE(status.has_value());
-  EXPECT_THAT(status.error().message(), HasSubstr("parsing time \"\""));
+  ASSERT_TRUE(status.has_value()) << status.error().message();
+  EXPECT_EQ(status->MapName, "");
+  EXPECT_THAT(status->Score, IsEmpty());
 }
 
 TEST(ParseServerDataTest, ReadsTheVariablesLine) {
@@ -120,8 +121,8 @@ TEST(ParseServerDataTest, ReadsTheMapStartTimeInAnyLetterCaseAndSpacing) {
 
 TEST(ParseServerDataTest, RejectsStartTimesOutsideTheLayout) {
   const std::string values[] = {
-      "",  // missing
       "xyz",
+      " ",
       "Sunday Mar 10 21:07:44 2024",
       "Sun Mar 10 21:07:44 2024 ",  // text after the year
       "Sun Mar 10 21:07:44 24",
@@ -142,9 +143,19 @@ TEST(ParseServerDataTest, RejectsStartTimesOutsideTheLayout) {
     ASSERT_FALSE(status.has_value()) << value;
     EXPECT_THAT(status.error().message(), HasSubstr("\"" + value + "\"")) << value;
   }
-  const auto missing = parseServerData(Reply("\\mapname\\mp_crash"));
-  ASSERT_FALSE(missing.has_value());
-  EXPECT_THAT(missing.error().message(), HasSubstr("parsing time \"\""));
+}
+
+TEST(ParseServerDataTest, AMissingOrEmptyStartTimeIsNoError) {
+  // Stock servers send no g_mapStartTime; CoD4X leaves it out of a full line.
+  for (const std::string variables :
+       {"\\mapname\\mp_crash", "\\mapname\\mp_crash\\g_mapStartTime\\"}) {
+    const auto status = parseServerData(Reply(variables, "1 2 \"Player\"\n"));
+    ASSERT_TRUE(status.has_value()) << variables << ": " << status.error().message();
+    EXPECT_EQ(status->MapStartText, "");
+    EXPECT_EQ(status->MapStartTime, std::nullopt);
+    EXPECT_EQ(status->MapName, "mp_crash");
+    EXPECT_THAT(status->Score, ElementsAre(Player("Player", 1, 2)));
+  }
 }
 
 TEST(ParseServerDataTest, ReadsTheStartTimeAsLocalTimeOfTheZoneInTZ) {
@@ -168,7 +179,7 @@ platform::TimePoint StartTimeAfter(std::string_view earlier, std::string_view va
   EXPECT_TRUE(primed.has_value()) << earlier;
   const auto status = parseServerData(Reply("\\g_mapStartTime\\" + std::string(value)));
   EXPECT_TRUE(status.has_value()) << value << ": " << status.error().message();
-  return status ? status->MapStartTime : platform::TimePoint{};
+  return status ? status->MapStartTime.value_or(platform::TimePoint{}) : platform::TimePoint{};
 }
 
 // A time shown twice is the earlier instant, a skipped time is read with the
@@ -228,7 +239,9 @@ TEST(ParseServerDataTest, ReadsPlayerLines) {
        "7\xC2\xA0"
        "8\xE2\x80\x83\"Nb\xC2\xA0sp\"\n",
        {Player("Nb\xC2\xA0sp", 7, 8)}},
-      {"bytes that are not UTF-8 stay", "1 2 \"B\xFF\"\n", {Player("B\xFF", 1, 2)}},
+      {"bytes that are not UTF-8 are read as Windows-1252",
+       "1 2 \"B\xFF\"\n",
+       {Player("B\xC3\xBF", 1, 2)}},
       {"no players, only an empty last line", "", {}},
       {"blank lines", " \t \n\xC2\x85\n", {}},
       {"one byte", "x\n", {}},
@@ -280,6 +293,21 @@ TEST(ParseServerDataTest, ABadScoreOrPingFailsTheWholeReply) {
       parseServerData(ReplyWithPlayers("-9223372036854775808 9223372036854775807 \"Edge\"\n"));
   ASSERT_TRUE(extremes.has_value()) << extremes.error().message();
   EXPECT_THAT(extremes->Score, ElementsAre(Player("Edge", INT64_MIN, INT64_MAX)));
+}
+
+TEST(ParseServerDataTest, NamesThatAreNoUtf8AreReadAsWindows1252) {
+  const auto status = parseServerData(ReplyWithPlayers(
+      "1 40 \"M\xFCller\"\n"  // Windows-1252: two players, not one
+      "2 40 \"M\xE4ller\"\n"
+      "3 40 \"J\xC3\xA4ger\"\n"  // UTF-8 stays as it is
+      "4 40 \"^1Soap\"\n"        // colour codes stay part of the name
+      "5 40 \"Soap\"\n"
+      "6 40 \"^2\xC4rger \x80\"\n"));  // a mixed name is read as Windows-1252 whole
+  ASSERT_TRUE(status.has_value()) << status.error().message();
+  EXPECT_THAT(status->Score,
+              ElementsAre(Player("M\xC3\xBCller", 1, 40), Player("M\xC3\xA4ller", 2, 40),
+                          Player("J\xC3\xA4ger", 3, 40), Player("^1Soap", 4, 40),
+                          Player("Soap", 5, 40), Player("^2\xC3\x84rger \xE2\x82\xAC", 6, 40)));
 }
 
 TEST(ParseServerDataTest, ASecondAnswerInTheReplyIsReadAsPlayerLines) {

@@ -20,6 +20,8 @@ const std::string kMapScoresTable =
     R"(CREATE TABLE "map_scores" ("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "capture_id" INTEGER, "start_time" TIMESTAMP NOT NULL, "map" VARCHAR NOT NULL))";
 const std::string kScoresTable =
     R"(CREATE TABLE "scores" ("name" VARCHAR NOT NULL, "mapscore_id" INTEGER NOT NULL, "score" INTEGER, "ping" INTEGER, PRIMARY KEY ("name", "mapscore_id")))";
+const std::string kMapClocksTable =
+    R"(CREATE TABLE "map_clocks" ("mapscore_id" INTEGER NOT NULL PRIMARY KEY, "announced" VARCHAR NOT NULL, "server_offset" INTEGER, "last_seen" TIMESTAMP NOT NULL))";
 
 // 2024-06-03 21:54:45 UTC plus `nanos`.
 TimePoint June3(int64_t nanos = 0) { return TimePoint::FromUnix(1'717'451'685, nanos); }
@@ -83,6 +85,7 @@ TEST_F(SQLitePersistenceTest, CreatesTheTablesOnceAndLeavesThemOnTheNextOpen) {
        R"(CREATE INDEX "map_scores_by_capture" ON "map_scores" ("capture_id"))"},
       {"index", "scores_by_map_score",
        R"(CREATE INDEX "scores_by_map_score" ON "scores" ("mapscore_id"))"},
+      {"table", "map_clocks", kMapClocksTable},
   };
   EXPECT_EQ(scratch_.Query(schema), want);
   Stored(NewCapture("kept"));
@@ -101,7 +104,8 @@ TEST(SQLitePersistenceOpenTest, LeavesAnExistingTableWithOtherColumnsAlone) {
       (Rows{{"captures", "CREATE TABLE captures (label TEXT)"},
             {"map_scores", kMapScoresTable},
             {"sqlite_sequence", "CREATE TABLE sqlite_sequence(name,seq)"},
-            {"scores", kScoresTable}}));
+            {"scores", kScoresTable},
+            {"map_clocks", kMapClocksTable}}));
 
   // Its statements then fail with the database's own error.
   Capture capture = NewCapture("x");
@@ -342,6 +346,54 @@ TEST_F(SQLitePersistenceTest, GetRecentMapScoreIsTheLatestStartNotTheLastCreated
   // Unlike the other lookups, capture id 0 is looked up as such.
   MapScore orphan = Stored(0, "orphan");
   EXPECT_EQ(store_->GetRecentMapScore(0), orphan);
+}
+
+TEST_F(SQLitePersistenceTest, GetLatestMapIsTheLastCreatedWithItsClock) {
+  Capture capture = Stored(NewCapture("c"));
+  Capture other = Stored(NewCapture("other"));
+  EXPECT_EQ(store_->GetLatestMap(capture.ID).value(), std::nullopt);
+
+  // A map score without a clock, as an older build stores it.
+  const MapScore first = Stored(capture.ID, "mp_crash", June3(900'000'000));
+  auto latest = store_->GetLatestMap(capture.ID);
+  ASSERT_TRUE(latest.has_value()) << latest.error().message();
+  ASSERT_TRUE(latest->has_value());
+  EXPECT_EQ((*latest)->Map, first);
+  EXPECT_EQ((*latest)->Clock, std::nullopt);
+
+  // The last created wins over a later start, and its clock comes with it.
+  const MapScore second = Stored(capture.ID, "mp_strike", June3());
+  Stored(other.ID, "elsewhere", June3(999'000'000));
+  const MapClock unknown_offset{.MapScoreID = second.ID,
+                                .Announced = "Mon Jun  3 23:54:40 2024",
+                                .ServerOffset = std::nullopt,
+                                .LastSeen = June3(123'456'000)};
+  ASSERT_TRUE(store_->SaveMapClock(unknown_offset).has_value());
+  latest = store_->GetLatestMap(capture.ID);
+  ASSERT_TRUE(latest.has_value() && latest->has_value());
+  EXPECT_EQ((*latest)->Map, second);
+  EXPECT_EQ((*latest)->Clock, unknown_offset);
+
+  // Saving again replaces the row; an offset of 0 is a known offset.
+  for (const std::optional<int64_t> offset : {std::optional<int64_t>(-16200), {0}}) {
+    const MapClock known{
+        .MapScoreID = second.ID, .Announced = "", .ServerOffset = offset, .LastSeen = June3(5'000)};
+    ASSERT_TRUE(store_->SaveMapClock(known).has_value());
+    EXPECT_EQ(store_->GetLatestMap(capture.ID).value().value().Clock, known);
+  }
+  EXPECT_EQ(scratch_.Value("SELECT count(*) FROM map_clocks"), "1");
+}
+
+TEST_F(SQLitePersistenceTest, SetMapScoreStartChangesOnlyThatMapScore) {
+  Capture capture = Stored(NewCapture("c"));
+  const MapScore first = Stored(capture.ID, "mp_crash", June3());
+  const MapScore second = Stored(capture.ID, "mp_strike", June3(5'000));
+  ASSERT_TRUE(store_->SetMapScoreStart(first.ID, June3(-60'000'000'000)).has_value());
+  ASSERT_TRUE(store_->SetMapScoreStart(999, June3()).has_value());  // no such map score
+  const Capture loaded = Load(capture.ID);
+  ASSERT_EQ(loaded.MapScores.size(), 2u);
+  EXPECT_EQ(loaded.MapScores[0].StartTime, June3(-60'000'000'000));
+  EXPECT_EQ(loaded.MapScores[1].StartTime, second.StartTime);
 }
 
 }  // namespace

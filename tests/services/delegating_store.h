@@ -38,6 +38,15 @@ class DelegatingStore : public models::Persistence {
     ON_CALL(*this, GetRecentMapScore).WillByDefault([this](int64_t capture_id) {
       return real_->GetRecentMapScore(capture_id);
     });
+    ON_CALL(*this, GetLatestMap).WillByDefault([this](int64_t capture_id) {
+      return real_->GetLatestMap(capture_id);
+    });
+    ON_CALL(*this, SetMapScoreStart).WillByDefault([this](int64_t id, models::TimePoint start) {
+      return real_->SetMapScoreStart(id, start);
+    });
+    ON_CALL(*this, SaveMapClock).WillByDefault([this](const models::MapClock& clock) {
+      return real_->SaveMapClock(clock);
+    });
   }
 
   MOCK_METHOD(platform::Result<>, CreateCapture, (models::Capture&), (override));
@@ -49,6 +58,10 @@ class DelegatingStore : public models::Persistence {
   MOCK_METHOD(platform::Result<models::Capture>, GetCapturesByID, (int64_t), (override));
   MOCK_METHOD(platform::Result<std::optional<models::MapScore>>, GetRecentMapScore, (int64_t),
               (override));
+  MOCK_METHOD(platform::Result<std::optional<models::LatestMap>>, GetLatestMap, (int64_t),
+              (override));
+  MOCK_METHOD(platform::Result<>, SetMapScoreStart, (int64_t, models::TimePoint), (override));
+  MOCK_METHOD(platform::Result<>, SaveMapClock, (const models::MapClock&), (override));
 
  private:
   std::shared_ptr<models::Persistence> real_;

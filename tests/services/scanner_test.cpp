@@ -55,15 +55,13 @@ std::string Reply(std::string map, std::chrono::seconds offset, std::vector<Play
       {.map = std::move(map), .map_start = kMapStart + offset, .players = std::move(players)});
 }
 
-// A capture's map scores as text, oldest first: the map, its start relative to
-// kMapStart, then each player's score/ping in the order they were first stored,
-// as in "mp_crash +60s: alice 10/50, bob 5/60".
+// A capture's map scores as text, oldest first: the map, then each player's
+// score/ping in the order they were first stored, as in "mp_crash: alice
+// 10/50, bob 5/60". (Where a start is placed is services/map_change's matter.)
 std::vector<std::string> MapScoresText(const Capture& capture) {
-  const platform::TimePoint origin = platform::TimePoint::FromSys(kMapStart);
   std::vector<std::string> texts;
   for (const models::MapScore& map_score : capture.MapScores) {
-    std::string text =
-        fmt::format("{} {:+g}s:", map_score.Map, map_score.StartTime.NanosSince(origin) / 1e9);
+    std::string text = fmt::format("{}:", map_score.Map);
     std::string_view separator = " ";
     for (const models::Score& score : map_score.ScoreList) {
       text += fmt::format("{}{} {}/{}", separator, score.Name, score.Points, score.Ping);
@@ -211,8 +209,8 @@ TEST_F(ScannerTest, FirstPollRecordsTheMapAndItsScoresAndTheNextUpdatesThemInPla
       Reply("mp_crash", 0s, {{"alice", 20, 40}}),  // bob has left
   });
   ASSERT_EQ(after.size(), 2u);
-  EXPECT_THAT(after[0], ElementsAre("mp_crash +0s: alice 10/50, bob 5/60"));
-  EXPECT_THAT(after[1], ElementsAre("mp_crash +0s: alice 20/40, bob 5/60"));
+  EXPECT_THAT(after[0], ElementsAre("mp_crash: alice 10/50, bob 5/60"));
+  EXPECT_THAT(after[1], ElementsAre("mp_crash: alice 20/40, bob 5/60"));
   EXPECT_THAT(Lines(),
               ElementsAre("INFO starting update", "INFO fetched data host=127.0.0.1 map=mp_crash",
                           "INFO starting update", "INFO fetched data host=127.0.0.1 map=mp_crash"));
@@ -229,7 +227,7 @@ struct StartTimeCase {
 class ScannerStartTimeTest : public ScannerTest,
                              public ::testing::WithParamInterface<StartTimeCase> {};
 
-TEST_P(ScannerStartTimeTest, OnlyALaterStartMakesANewMapScore) {
+TEST_P(ScannerStartTimeTest, ANewNameOrAnotherAnnouncedStartMakesANewMapScore) {
   const auto after = Polls(GetParam().replies);
   ASSERT_EQ(after.size(), GetParam().replies.size());
   EXPECT_EQ(after.back(), GetParam().want);
@@ -237,23 +235,27 @@ TEST_P(ScannerStartTimeTest, OnlyALaterStartMakesANewMapScore) {
 
 INSTANTIATE_TEST_SUITE_P(
     , ScannerStartTimeTest,
-    ::testing::Values(StartTimeCase{"LaterStartOfTheSameMap",
-                                    {Reply("mp_crash", 0s, {{"alice", 10, 50}}),
-                                     Reply("mp_crash", 60s, {{"alice", 3, 45}})},
-                                    {"mp_crash +0s: alice 10/50", "mp_crash +60s: alice 3/45"}},
-                      // The map names are not compared: the scores go to the recent map score.
-                      StartTimeCase{"SameStartOfAnotherMap",
-                                    {Reply("mp_crash", 0s, {{"alice", 10, 50}}),
-                                     Reply("mp_strike", 0s, {{"alice", 3, 45}})},
-                                    {"mp_crash +0s: alice 3/45"}},
-                      // As after the game server's clock was set back: the scores go to the
-                      // map score that started last, not to the one stored first.
-                      StartTimeCase{
-                          "EarlierStartThanTheRecentMap",
-                          {Reply("mp_crash", 0s, {{"alice", 10, 50}}),
-                           Reply("mp_crash", 60s, {{"alice", 3, 45}}),
-                           Reply("mp_strike", 30s, {{"bob", 7, 70}})},
-                          {"mp_crash +0s: alice 10/50", "mp_crash +60s: alice 3/45, bob 7/70"}}),
+    ::testing::Values(
+        StartTimeCase{"LaterStartOfTheSameMap",
+                      {Reply("mp_crash", 0s, {{"alice", 10, 50}}),
+                       Reply("mp_crash", 60s, {{"alice", 3, 45}})},
+                      {"mp_crash: alice 10/50", "mp_crash: alice 3/45"}},
+        // As after the game server's clock was set back at a restart of the map.
+        StartTimeCase{"EarlierStartOfTheSameMap",
+                      {Reply("mp_crash", 60s, {{"alice", 10, 50}}),
+                       Reply("mp_crash", 0s, {{"alice", 3, 45}})},
+                      {"mp_crash: alice 10/50", "mp_crash: alice 3/45"}},
+        // As when the map changes within the second.
+        StartTimeCase{"SameStartOfAnotherMap",
+                      {Reply("mp_crash", 0s, {{"alice", 10, 50}}),
+                       Reply("mp_strike", 0s, {{"alice", 3, 45}})},
+                      {"mp_crash: alice 10/50", "mp_strike: alice 3/45"}},
+        // The scores go to the map score created last, whatever its start.
+        StartTimeCase{
+            "EarlierStartThanTheRecentMap",
+            {Reply("mp_crash", 0s, {{"alice", 10, 50}}), Reply("mp_crash", 60s, {{"alice", 3, 45}}),
+             Reply("mp_strike", 30s, {{"bob", 7, 70}}), Reply("mp_strike", 30s, {{"bob", 9, 60}})},
+            {"mp_crash: alice 10/50", "mp_crash: alice 3/45", "mp_strike: bob 9/60"}}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(ScannerTest, AnEmptyServerGetsItsMapScoreWithoutScoresAndNoError) {
@@ -262,8 +264,8 @@ TEST_F(ScannerTest, AnEmptyServerGetsItsMapScoreWithoutScoresAndNoError) {
       Reply("mp_crash", 0s, {{"alice", 1, 30}}),
   });
   ASSERT_EQ(after.size(), 2u);
-  EXPECT_THAT(after[0], ElementsAre("mp_crash +0s:"));
-  EXPECT_THAT(after[1], ElementsAre("mp_crash +0s: alice 1/30"));
+  EXPECT_THAT(after[0], ElementsAre("mp_crash:"));
+  EXPECT_THAT(after[1], ElementsAre("mp_crash: alice 1/30"));
   EXPECT_THAT(Lines(),
               ElementsAre("INFO starting update", "INFO fetched data host=127.0.0.1 map=mp_crash",
                           "INFO starting update", "INFO fetched data host=127.0.0.1 map=mp_crash"));
@@ -338,7 +340,7 @@ TEST_F(ScannerTest, PollsOfOneScanOverlapSoThatSilentServersDelayNoOther) {
   EXPECT_THAT(std::vector(lines.begin() + 1, lines.end()),
               ::testing::UnorderedElementsAre("INFO fetched data host=127.0.0.1 map=mp_crash",
                                               timed_out, timed_out, timed_out));
-  EXPECT_THAT(MapScoresText(Load(captures.back().ID)), ElementsAre("mp_crash +0s: alice 10/50"));
+  EXPECT_THAT(MapScoresText(Load(captures.back().ID)), ElementsAre("mp_crash: alice 10/50"));
 }
 
 TEST_F(ScannerTest, AFailedPollEndsOnlyItsOwnCapturesPollAndADeletedCaptureIsStillPolled) {
@@ -371,11 +373,30 @@ TEST_F(ScannerTest, AFailedPollEndsOnlyItsOwnCapturesPollAndADeletedCaptureIsSti
                            "INFO starting update", "INFO fetched data host=127.0.0.1 map=mp_crash",
                            "INFO fetched data host=127.0.0.1 map=mp_strike",
                            R"(ERROR failed to update captures err="disk I/O error")"));
-  EXPECT_THAT(MapScoresText(Load(failed.ID)), ElementsAre("mp_crash +0s:"));
+  EXPECT_THAT(MapScoresText(Load(failed.ID)), ElementsAre("mp_crash:"));
   // What the poll of the deleted capture records is written under its id.
   auto recent = store_->GetRecentMapScore(deleted.ID);
   ASSERT_TRUE(recent.has_value() && recent->has_value());
   EXPECT_EQ((*recent)->Map, "mp_strike");
+}
+
+TEST_F(ScannerTest, CapturesOfOneServerShareOneQueryAndEachRecordsTheReply) {
+  std::unique_ptr<StandIn> shared =
+      StartStandIn({.behaviour = Behaviour::kCustom,
+                    .custom_reply = Reply("mp_crash", 0s, {{"alice", 10, 50}})});
+  std::unique_ptr<StandIn> own = StartStandIn(
+      {.behaviour = Behaviour::kCustom, .custom_reply = Reply("mp_strike", 0s, {{"bob", 7, 70}})});
+  ASSERT_TRUE(shared && own);
+  const std::vector<Capture> captures = {AddCapture(*shared), AddCapture(*own), AddCapture(*shared),
+                                         AddCapture(*shared, false)};
+  StopAfter("INFO fetched data", 3);
+  RunScan();
+  EXPECT_EQ(shared->requests(), 1);
+  EXPECT_EQ(own->requests(), 1);
+  EXPECT_THAT(MapScoresText(Load(captures[0].ID)), ElementsAre("mp_crash: alice 10/50"));
+  EXPECT_THAT(MapScoresText(Load(captures[1].ID)), ElementsAre("mp_strike: bob 7/70"));
+  EXPECT_THAT(MapScoresText(Load(captures[2].ID)), ElementsAre("mp_crash: alice 10/50"));
+  EXPECT_THAT(MapScoresText(Load(captures[3].ID)), IsEmpty());
 }
 
 TEST_F(ScannerTest, AnInactiveCaptureIsNeverQueried) {
@@ -462,18 +483,18 @@ INSTANTIATE_TEST_SUITE_P(
                        },
                        {"INFO starting update", "INFO fetched data host=127.0.0.1 map=mp_crash",
                         R"(ERROR failed to update captures err="disk I/O error")"},
-                       {"mp_crash +0s:"}},
-        // The new map score cannot be found again: no scores are written.
-        StoreFaultCase{
-            "NewMapScoreNotFoundAgain",
-            [](NiceMock<DelegatingStore>& store) {
-              ON_CALL(store, GetRecentMapScore).WillByDefault([](int64_t) {
-                return platform::Result<std::optional<models::MapScore>>(std::nullopt);
-              });
-            },
-            {"INFO starting update", "INFO fetched data host=127.0.0.1 map=mp_crash",
-             R"(ERROR failed to update captures err="the new map score cannot be read back")"},
-            {"mp_crash +0s:"}}),
+                       {"mp_crash:"}},
+        // The map's clock cannot be stored: no scores are written.
+        StoreFaultCase{"MapClockRejected",
+                       [](NiceMock<DelegatingStore>& store) {
+                         ON_CALL(store, SaveMapClock)
+                             .WillByDefault([](const models::MapClock&) -> platform::Result<> {
+                               return platform::Fail(Fault("disk is full"));
+                             });
+                       },
+                       {"INFO starting update", "INFO fetched data host=127.0.0.1 map=mp_crash",
+                        R"(ERROR failed to update captures err="disk is full")"},
+                       {"mp_crash:"}}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

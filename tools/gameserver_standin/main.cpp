@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -38,6 +39,29 @@ Options:
   --request-log FILE append "UNIX-SECONDS PORT" for each request to FILE, the
                      time to the microsecond, instead of the lines on
                      standard error
+  --maps A,B,...     the map rotation, in place of the built-in one
+
+Like a real server:
+  --flavour NAME     the variables a real server of that kind sends:
+                     stock-1.7 (protocol 6, no g_mapStartTime), cod4x-1.8 or
+                     cod4x-21 (g_mapStartTime, newest keys first), or
+                     stand-in, the default, the stand-in's own set
+  --rules N          N rules from the server's config in the variables; a
+                     real server keeps them within 1,024 bytes and leaves
+                     out the keys that do not fit (not for stand-in)
+  --clock-offset S   the server's clock is S seconds (negative: behind) off
+                     the true time, as in another zone (default 0)
+  --clock-step S     and is set by S seconds at each map change (default 0)
+  --rate-limit       answer an address at most twice in two seconds, as
+                     CoD4X does for addresses other than loopback and LAN
+  --bots N           N bots besides the players: ping 0 (default 0)
+  --connecting N     N players still connecting: score 0, ping 999 on
+                     stock-1.7 and stand-in, -1 on CoD4X (default 0)
+  --windows-1252-names
+                     the built-in names are Windows-1252 bytes (M\xFCller...)
+  --colour-name-changes
+                     the first player's name gains a colour code on every
+                     other map
   --help             show this text
 )";
 
@@ -57,6 +81,18 @@ std::optional<std::string> ParseArguments(int argc, char** argv,
   options.port = 28960;
   for (int i = 1; i < argc; ++i) {
     const std::string_view option = argv[i];
+    if (option == "--rate-limit") {
+      options.rate_limit = true;
+      continue;
+    }
+    if (option == "--windows-1252-names") {
+      options.match.windows_1252_names = true;
+      continue;
+    }
+    if (option == "--colour-name-changes") {
+      options.match.colour_name_changes = true;
+      continue;
+    }
     if (i + 1 >= argc) return fmt::format("unknown option or missing value: {}", option);
     const std::string_view value = argv[++i];
     const auto bad_number = [&](int min, int max) {
@@ -88,6 +124,33 @@ std::optional<std::string> ParseArguments(int argc, char** argv,
       options.match.players = *players;
     } else if (option == "--player-name") {
       options.match.names.emplace_back(value);
+    } else if (option == "--maps") {
+      for (size_t start = 0; start <= value.size();) {
+        const size_t comma = std::min(value.find(',', start), value.size());
+        if (comma == start) return fmt::format("--maps needs names separated by commas");
+        options.match.maps.emplace_back(value.substr(start, comma - start));
+        start = comma + 1;
+      }
+    } else if (option == "--flavour") {
+      const auto flavour = gameserver_standin::FlavourNamed(value);
+      if (!flavour)
+        return fmt::format(
+            "--flavour knows stand-in, stock-1.7, cod4x-1.8 and cod4x-21, not \"{}\"", value);
+      options.reply.flavour = *flavour;
+    } else if (option == "--rules") {
+      const auto rules = ParseNumber(value, 0, 1000);
+      if (!rules) return bad_number(0, 1000);
+      options.reply.rules = *rules;
+    } else if (option == "--clock-offset" || option == "--clock-step") {
+      constexpr int kTwoDays = 2 * 86400;
+      const auto seconds = ParseNumber(value, -kTwoDays, kTwoDays);
+      if (!seconds) return bad_number(-kTwoDays, kTwoDays);
+      (option == "--clock-offset" ? options.match.clock_offset : options.match.clock_step) =
+          std::chrono::seconds(*seconds);
+    } else if (option == "--bots" || option == "--connecting") {
+      const auto count = ParseNumber(value, 0, 64);
+      if (!count) return bad_number(0, 64);
+      (option == "--bots" ? options.match.bots : options.match.connecting) = *count;
     } else {
       return fmt::format("unknown option: {}", option);
     }

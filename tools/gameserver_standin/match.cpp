@@ -16,6 +16,10 @@ constexpr std::array<std::string_view, 16> kPlayerNames = {
     "Soap",  "Price",   "Gaz",    "Ghost",      "Roach",   "Griggs", "Sandman", "Nikolai",
     "Viper", "Mad Dog", "K\"Bar", "Zakhaev Jr", "Kamarov", "Frost",  "Truck",   "Meat"};
 
+// Names as clients on Windows send them: Windows-1252 bytes.
+constexpr std::array<std::string_view, 4> kWindows1252Names = {"M\xFCller", "M\xE4ller", "J\xE4ger",
+                                                               "\xC6sir"};
+
 constexpr std::chrono::seconds kScoringInterval{10};
 constexpr std::chrono::seconds kPingInterval{5};
 
@@ -27,8 +31,12 @@ uint64_t Mix(uint64_t a, uint64_t b) {
   return z ^ (z >> 31);
 }
 
-std::string PlayerName(int player, const std::vector<std::string>& names) {
+std::string PlayerName(int player, const MatchSettings& settings) {
+  const std::vector<std::string>& names = settings.names;
   if (player < static_cast<int>(names.size())) return names[player];
+  if (settings.windows_1252_names && player - names.size() < kWindows1252Names.size()) {
+    return std::string(kWindows1252Names[player - names.size()]);
+  }
   const std::string_view base = kPlayerNames[player % kPlayerNames.size()];
   const int round = player / static_cast<int>(kPlayerNames.size());
   return round == 0 ? std::string(base) : fmt::format("{} {}", base, round + 1);
@@ -67,6 +75,10 @@ std::string Joined(const std::vector<std::string>& parts, std::string_view separ
 Match::Match(MatchSettings settings) : settings_(settings) {
   settings_.map_duration = std::max(settings_.map_duration, std::chrono::seconds(1));
   settings_.players = std::clamp(settings_.players, 0, 64);
+  settings_.bots = std::clamp(settings_.bots, 0, 64 - settings_.players);
+  settings_.connecting =
+      std::clamp(settings_.connecting, 0, 64 - settings_.players - settings_.bots);
+  if (settings_.maps.empty()) settings_.maps = Maps();
 }
 
 const std::vector<std::string>& Match::Maps() {
@@ -85,16 +97,33 @@ MatchState Match::At(Clock::time_point now) const {
   const int64_t ping_slot = elapsed / kPingInterval;
 
   MatchState state;
-  state.map = Maps()[static_cast<size_t>(map_index) % Maps().size()];
+  state.map = settings_.maps[static_cast<size_t>(map_index) % settings_.maps.size()];
   state.map_start = settings_.start + map_index * settings_.map_duration;
-  for (int player = 0; player < settings_.players; ++player) {
+  state.clock_offset = settings_.clock_offset + map_index * settings_.clock_step;
+  const int scoring = settings_.players + settings_.bots;
+  for (int player = 0; player < scoring; ++player) {
     PlayerState& entry = state.players.emplace_back();
-    entry.name = PlayerName(player, settings_.names);
     for (int64_t interval = 0; interval < intervals; ++interval) {
       entry.score += PointsFor(player, map_index, interval);
     }
+    if (player >= settings_.players) {
+      entry.name = fmt::format("bot{}", player - settings_.players);
+      entry.kind = PlayerKind::kBot;
+      continue;  // a bot's ping is 0
+    }
+    entry.name = PlayerName(player, settings_);
+    if (player == 0 && settings_.colour_name_changes && map_index % 2 == 1) {
+      entry.name = "^1" + entry.name;
+    }
     const uint64_t base_ping = 25 + 15 * static_cast<uint64_t>(player % 5);
     entry.ping = static_cast<int64_t>(base_ping + Mix(player, ping_slot) % 30);
+  }
+  for (int player = 0; player < settings_.connecting; ++player) {
+    state.players.push_back(
+        {.name = player == 0 ? "Newcomer" : fmt::format("Newcomer {}", player + 1),
+         .score = 0,
+         .ping = 999,
+         .kind = PlayerKind::kConnecting});
   }
   return state;
 }
@@ -106,13 +135,90 @@ std::string StatusReply(const MatchState& state) {
                  "\\g_gametype\\war\\gamename\\Call of Duty 4\\g_mapStartTime\\{}"
                  "\\protocol\\6\\shortversion\\1.7\\sv_hostname\\^1Stand-in ^7CoD4 ^2Server"
                  "\\sv_maxclients\\{}\\sv_maxPing\\0\\sv_pure\\1\\sv_voice\\0\\mapname\\{}\n",
-                 Joined(Match::Maps(), "-"), AsctimeText(state.map_start),
+                 Joined(Match::Maps(), "-"), AsctimeText(state.map_start + state.clock_offset),
                  std::max<size_t>(18, state.players.size()), state.map);
   for (const PlayerState& player : state.players) {
     fmt::format_to(std::back_inserter(reply), "{} {} \"{}\"\n", player.score, player.ping,
                    player.name);
   }
   return reply;
+}
+
+namespace {
+
+using Variables = std::vector<std::pair<std::string, std::string>>;
+
+// The keys of `flavour` for `state`, in the order a server sets them: those
+// of its start-up, the config's rules, then those set at each map load.
+Variables VariablesOf(const MatchState& state, const ReplyOptions& options) {
+  const bool stock = options.flavour == Flavour::kStock17;
+  Variables variables = {
+      {"gamename", "Call of Duty 4"},
+      {"protocol", stock ? "6" : "17"},
+      {"shortversion", stock                                  ? "1.7"
+                       : options.flavour == Flavour::kCoD4X18 ? "1.8"
+                                                              : "21.1"},
+      {"sv_hostname", "^1Stand-in ^7CoD4 ^2Server"},
+      {"g_gametype", "war"},
+      {"mapname", state.map},
+      {"sv_pure", "1"},
+      {"sv_voice", "0"},
+      {"sv_maxPing", "0"},
+      {"sv_punkbuster", stock ? "1" : "0"},
+      {"g_compassShowEnemies", "0"},
+      {"_Admin", "stand-in"},
+      {"_Email", "admin@example.org"},
+      {"_Maps", Joined(Match::Maps(), "-")},
+  };
+  for (int rule = 1; rule <= options.rules; ++rule) {
+    variables.emplace_back(fmt::format("_rule{:02}", rule),
+                           fmt::format("no camping, no spawn killing, rule {} of the house", rule));
+  }
+  variables.emplace_back("sv_maxclients", "18");
+  if (stock) return variables;
+  variables.emplace_back("version", options.flavour == Flavour::kCoD4X18
+                                        ? "CoD4 X 1.8 linux-i386-custom_debug build 2202"
+                                        : "CoD4 X 21.1 linux-i386 build 1052");
+  variables.emplace_back("fs_game", "mods/stand_in");
+  variables.emplace_back("g_mapStartTime", AsctimeText(state.map_start + state.clock_offset));
+  return variables;
+}
+
+// The variables line: on stock servers each key is appended, on CoD4X each
+// goes to the front; a key that would make the line longer than
+// kMaxVariables is left out.
+std::string VariablesLine(const Variables& variables, bool newest_first) {
+  constexpr size_t kMaxVariables = 1023;
+  std::string line;
+  for (const auto& [key, value] : variables) {
+    const std::string pair = fmt::format("\\{}\\{}", key, value);
+    if (line.size() + pair.size() > kMaxVariables) continue;
+    line = newest_first ? pair + line : line + pair;
+  }
+  return line;
+}
+
+}  // namespace
+
+std::string StatusReply(const MatchState& state, const ReplyOptions& options) {
+  if (options.flavour == Flavour::kStandIn) return StatusReply(state);
+  const bool stock = options.flavour == Flavour::kStock17;
+  std::string reply = "\xFF\xFF\xFF\xFFstatusResponse\n";
+  reply += VariablesLine(VariablesOf(state, options), /*newest_first=*/!stock);
+  reply += '\n';
+  for (const PlayerState& player : state.players) {
+    const int64_t ping = player.kind == PlayerKind::kConnecting ? (stock ? 999 : -1) : player.ping;
+    fmt::format_to(std::back_inserter(reply), "{} {} \"{}\"\n", player.score, ping, player.name);
+  }
+  return reply;
+}
+
+std::optional<Flavour> FlavourNamed(std::string_view name) {
+  if (name == "stand-in") return Flavour::kStandIn;
+  if (name == "stock-1.7") return Flavour::kStock17;
+  if (name == "cod4x-1.8") return Flavour::kCoD4X18;
+  if (name == "cod4x-21") return Flavour::kCoD4X21;
+  return std::nullopt;
 }
 
 }  // namespace gameserver_standin

@@ -139,6 +139,8 @@ StandIn::StandIn(StandInOptions options, std::vector<Server> servers, int epoll_
     : host_(std::move(options.host)),
       on_request_(std::move(options.on_request)),
       servers_(std::move(servers)),
+      reply_options_(options.reply),
+      rate_limit_(options.rate_limit),
       epoll_fd_(epoll_fd),
       wake_fd_(wake_fd),
       port_(port),
@@ -179,23 +181,23 @@ std::vector<std::string> StandIn::Answer(const Server& server, std::string& map)
   std::lock_guard lock(mutex_);
   switch (behaviour_) {
     case Behaviour::kMatch:
-      return {StatusReply(state)};
+      return {StatusReply(state, reply_options_)};
     case Behaviour::kTwice:
-      return {StatusReply(state), StatusReply(state)};
+      return {StatusReply(state, reply_options_), StatusReply(state, reply_options_)};
     case Behaviour::kNoPlayers:
       state.players.clear();
-      return {StatusReply(state)};
+      return {StatusReply(state, reply_options_)};
     case Behaviour::kWhiteSpace:
       return {" \t\r\n \n"};
     case Behaviour::kSilent:
       return {};
     case Behaviour::kOversized: {
-      std::string reply = StatusReply(state);
+      std::string reply = StatusReply(state, reply_options_);
       reply.resize(kOversizedLength, ' ');
       return {reply};
     }
     case Behaviour::kFlood: {
-      std::vector<std::string> datagrams = {StatusReply(state)};
+      std::vector<std::string> datagrams = {StatusReply(state, reply_options_)};
       for (size_t sent = datagrams[0].size(); sent < kFloodLength; sent += kFloodDatagram) {
         datagrams.push_back(FillerText(std::min(kFloodDatagram, kFloodLength - sent)));
       }
@@ -236,14 +238,29 @@ void StandIn::AnswerAll(size_t index) {
 
     ++requests_;
     std::string map;
-    for (const std::string& answer : Answer(server, map)) {
+    const std::string peer_text = platform::SocketAddressText(peer.address());
+    std::vector<std::string> answers = Answer(server, map);
+    if (!answers.empty() && !MayAnswer(index, peer)) answers.clear();
+    for (const std::string& answer : answers) {
       // A lost answer is what UDP allows; the requester times out.
       sendto(server.socket_fd, answer.data(), answer.size(), 0, &peer.address(), peer.length);
     }
-    if (on_request_)
-      on_request_(platform::SocketAddressText(peer.address()), static_cast<uint16_t>(port_ + index),
-                  map);
+    if (on_request_) on_request_(peer_text, static_cast<uint16_t>(port_ + index), map);
   }
+}
+
+bool StandIn::MayAnswer(size_t index, platform::SocketAddress peer) {
+  if (!rate_limit_) return true;
+  platform::SetPort(peer.address(), 0);  // the limit is the address's, whatever its port
+  constexpr size_t kAnswers = 2;
+  constexpr auto kPeriod = std::chrono::seconds(2);
+  const Clock::time_point now = Clock::now();
+  std::deque<Clock::time_point>& times =
+      answered_[{index, platform::SocketAddressText(peer.address())}];
+  while (!times.empty() && now - times.front() >= kPeriod) times.pop_front();
+  if (times.size() >= kAnswers) return false;
+  times.push_back(now);
+  return true;
 }
 
 }  // namespace gameserver_standin

@@ -7,15 +7,19 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/net/socket_address.h"
 #include "tools/gameserver_standin/match.h"
 
 namespace gameserver_standin {
@@ -42,6 +46,11 @@ struct StandInOptions {
   MatchSettings match;
   Behaviour behaviour = Behaviour::kMatch;  // of every server but the silent ones
   std::string custom_reply;                 // for kCustom
+  ReplyOptions reply;                       // the flavour of the match's replies
+  // As CoD4X: each server answers an address at most twice in two seconds
+  // and drops the requests beyond (a real server exempts loopback and LAN
+  // addresses; the stand-in does not).
+  bool rate_limit = false;
   // Called on the stand-in's thread after each request, answered or not, with
   // the requester's address, the port that received it and the map in play.
   std::function<void(std::string_view peer, uint16_t port, std::string_view map)> on_request;
@@ -83,6 +92,10 @@ class StandIn {
     bool silent;
   };
 
+  // Whether server `index` may answer `peer` now under the rate limit, and
+  // if so, counts the answer. Used on the serving thread only.
+  bool MayAnswer(size_t index, platform::SocketAddress peer);
+
   StandIn(StandInOptions options, std::vector<Server> servers, int epoll_fd, int wake_fd,
           uint16_t port);
 
@@ -96,6 +109,10 @@ class StandIn {
   const std::string host_;
   const std::function<void(std::string_view, uint16_t, std::string_view)> on_request_;
   const std::vector<Server> servers_;
+  const ReplyOptions reply_options_;
+  const bool rate_limit_;
+  // The times of the latest answers, by server index and peer address.
+  std::map<std::pair<size_t, std::string>, std::deque<Clock::time_point>> answered_;
   const int epoll_fd_;
   const int wake_fd_;  // an eventfd that tells Serve to return
   const uint16_t port_;

@@ -53,7 +53,12 @@ int main() {
   platform::RaiseFileLimit();
   OrFatal(platform::LoadDotEnv(".env"));
   platform::http::Router router;
-  std::shared_ptr<models::Persistence> store = OrFatal(models::NewSQLitePersistence("local.db"));
+  // A captures row that cannot be read is left out of the home page and the
+  // scan; the operator learns which one from the log.
+  std::shared_ptr<models::Persistence> store = OrFatal(
+      models::NewSQLitePersistence("local.db", [](int64_t id, const platform::Error& error) {
+        log::Error("unreadable capture left out", {{"id", std::to_string(id)}, {"err", error}});
+      }));
   auto server = routes::NewServer(services::NewCaptureService(store));
 
   // Nothing raises the signal: the scanner runs until the process ends.

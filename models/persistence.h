@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,7 +43,9 @@ class Persistence {
   virtual Result<> DeleteCapture(int64_t id) = 0;
 
   // All captures, active or not, in the order of their ids, without map scores.
-  // An empty table gives an empty list.
+  // An empty table gives an empty list. A row whose fields cannot be read (a
+  // start that is no time, written by another program) is left out and is not
+  // an error: one bad row does not hide the others.
   virtual Result<std::vector<Capture>> GetCaptures() = 0;
 
   // One capture with its map scores (oldest first) and their scores (in the
@@ -52,11 +55,22 @@ class Persistence {
   // The capture's map score with the latest start time, without scores. A
   // capture without map scores gives none; that is not an error.
   virtual Result<std::optional<MapScore>> GetRecentMapScore(int64_t captureID) = 0;
+
+  // Reads the captures table with one cheap query, so that a health check
+  // learns whether the store can serve; fails with the database's error.
+  // An empty table is not an error.
+  virtual Result<> CheckCaptures() = 0;
 };
+
+// Told the id of each captures row that GetCaptures leaves out, and why; the
+// store itself never logs.
+using UnreadableRowHandler = std::function<void(int64_t id, const Error& error)>;
 
 // Opens (creating if need be) the SQLite database at `location`, a path
 // relative to the working directory, and creates the three tables when they
-// do not exist. Fails with the first statement's error.
-Result<std::shared_ptr<Persistence>> NewSQLitePersistence(const std::string& location);
+// do not exist. Fails with the first statement's error. Each row that
+// GetCaptures leaves out is reported to `on_unreadable_row`, if given.
+Result<std::shared_ptr<Persistence>> NewSQLitePersistence(
+    const std::string& location, UnreadableRowHandler on_unreadable_row = nullptr);
 
 }  // namespace models

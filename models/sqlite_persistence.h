@@ -26,7 +26,9 @@ class SQLitePersistence final : public Persistence {
 
   // A store on the database named by `uri` ("file:local.db"). Opens nothing
   // yet; NewSQLitePersistence also creates the tables.
-  explicit SQLitePersistence(std::string uri) : db_(std::move(uri), kConnections) {}
+  // Rows that GetCaptures leaves out go to `on_unreadable_row`, if given.
+  explicit SQLitePersistence(std::string uri, UnreadableRowHandler on_unreadable_row = nullptr)
+      : db_(std::move(uri), kConnections), on_unreadable_row_(std::move(on_unreadable_row)) {}
 
   // Creates the tables captures, map_scores and scores where they do not
   // exist, in that order, then the indexes the reads need, stopping at the
@@ -41,9 +43,11 @@ class SQLitePersistence final : public Persistence {
   Result<std::vector<Capture>> GetCaptures() override;
   Result<Capture> GetCapturesByID(int64_t id) override;
   Result<std::optional<MapScore>> GetRecentMapScore(int64_t captureID) override;
+  Result<> CheckCaptures() override;
 
  private:
   platform::sqlite::ConnectionPool db_;
+  const UnreadableRowHandler on_unreadable_row_;
 };
 
 }  // namespace models

@@ -28,7 +28,8 @@ class Server {
  public:
   explicit Server(std::shared_ptr<services::CaptureService> cs) : cs(std::move(cs)) {}
 
-  // GET /health: "Up and running!".
+  // GET /health: "Up and running!" when the store can read its captures,
+  // else 503 with the store's error (logged); never fails.
   Result<> HandleHealth(ResponseWriter& w, Request& r);
   // GET /: the active captures as cards.
   Result<> HandleHome(ResponseWriter& w, Request& r);

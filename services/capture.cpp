@@ -28,6 +28,8 @@ Result<models::Capture> CaptureService::GetCaptureById(int64_t id) {
   return p->GetCapturesByID(id);
 }
 
+Result<> CaptureService::CheckStore() { return p->CheckCaptures(); }
+
 std::shared_ptr<CaptureService> NewCaptureService(
     std::shared_ptr<models::Persistence> persistence) {
   return std::make_shared<CaptureService>(std::move(persistence));

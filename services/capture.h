@@ -38,6 +38,9 @@ class CaptureService {
   // with kNotFound.
   Result<models::Capture> GetCaptureById(int64_t id);
 
+  // Whether the store can read its captures; fails with the store's error.
+  Result<> CheckStore();
+
  private:
   std::shared_ptr<models::Persistence> p;
 };

@@ -38,6 +38,7 @@ class DelegatingStore : public models::Persistence {
     ON_CALL(*this, GetRecentMapScore).WillByDefault([this](int64_t capture_id) {
       return real_->GetRecentMapScore(capture_id);
     });
+    ON_CALL(*this, CheckCaptures).WillByDefault([this] { return real_->CheckCaptures(); });
   }
 
   MOCK_METHOD(platform::Result<>, CreateCapture, (models::Capture&), (override));
@@ -49,6 +50,7 @@ class DelegatingStore : public models::Persistence {
   MOCK_METHOD(platform::Result<models::Capture>, GetCapturesByID, (int64_t), (override));
   MOCK_METHOD(platform::Result<std::optional<models::MapScore>>, GetRecentMapScore, (int64_t),
               (override));
+  MOCK_METHOD(platform::Result<>, CheckCaptures, (), (override));
 
  private:
   std::shared_ptr<models::Persistence> real_;

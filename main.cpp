@@ -16,6 +16,7 @@
 #include "platform/http/server.h"
 #include "platform/logger.h"
 #include "platform/stop_signal.h"
+#include "platform/termination_signal.h"
 #include "public.h"
 #include "routes/routes.h"
 #include "services/capture.h"
@@ -49,6 +50,9 @@ std::string FindLiteralsRoot() {
 }  // namespace
 
 int main() {
+  // Before any thread starts, so that every thread leaves them to the one
+  // that waits for them below.
+  platform::BlockTerminationSignals();
   views::SetProgramLiteralsRoot(FindLiteralsRoot());
   platform::RaiseFileLimit();
   OrFatal(platform::LoadDotEnv(".env"));
@@ -61,9 +65,9 @@ int main() {
       }));
   auto server = routes::NewServer(services::NewCaptureService(store));
 
-  // Nothing raises the signal: the scanner runs until the process ends.
+  // Raised by SIGTERM or SIGINT: the scanner starts no further poll.
   auto done = std::make_shared<platform::StopSignal>();
-  std::thread([scanner = services::NewScanner(store, 10s, done)] { scanner->Scan(); }).detach();
+  std::thread scanning([scanner = services::NewScanner(store, 10s, done)] { scanner->Scan(); });
 
   OrFatal(router.HandleAllMethods("/*", Public()));
   using platform::http::Blocking;
@@ -94,6 +98,23 @@ int main() {
   const char* listen_addr = std::getenv("LISTEN_ADDR");
   std::string address = listen_addr != nullptr ? listen_addr : "";
   log::Info("HTTP server started", {{"listenAddr", address}});
-  OrFatal(platform::http::ListenAndServe(address, router));
+  auto http = OrFatal(platform::http::HttpServer::Listen(address, std::move(router)));
+
+  // A clean stop: no new connections or polls, the requests and polls in
+  // flight finish (the requests within the server's grace), then the store
+  // closes, which checkpoints its write-ahead log into local.db.
+  std::string_view stopped_by;
+  std::thread stopping([&] {
+    stopped_by = platform::WaitForTerminationSignal();
+    done->Raise();
+    http->Shutdown();
+  });
+  OrFatal(http->Serve());
+  stopping.join();
+  scanning.join();
+  http.reset();
+  server.reset();
+  store.reset();  // the last holder: this closes the database
+  log::Info("stopped", {{"signal", std::string(stopped_by)}});
   return 0;
 }

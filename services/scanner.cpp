@@ -91,7 +91,8 @@ void Scanner::ScanOnce(const asio::any_io_executor& threads) {
 
 asio::awaitable<void> Scanner::PollFrom(std::span<const models::Capture> captures,
                                         std::atomic<size_t>& next) {
-  for (size_t i; (i = next++) < captures.size();) {
+  // Once `done` is raised no poll starts; those in flight finish their writes.
+  for (size_t i; !done->raised() && (i = next++) < captures.size();) {
     if (Result<> polled = co_await fetchInformation(captures[i]); !polled) {
       log::Error("failed to update captures", {{"err", polled.error()}});
     }

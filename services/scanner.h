@@ -41,9 +41,9 @@ class Scanner {
   // Runs the scan loop: the first scan one interval after the call, then on a
   // fixed grid, with at most one tick held while a scan runs. The calling
   // thread waits for the ticks; kThreads threads of the scanner's own run the
-  // polls. Returns when `done` is raised; it is looked at only while waiting,
-  // so a scan in progress always runs to its end. Failures are logged and
-  // never end the loop.
+  // polls. Returns when `done` is raised: at once while waiting, else when
+  // the polls in flight have ended (they finish their writes; no further
+  // poll of the scan starts). Failures are logged and never end the loop.
   void Scan();
 
  private:
@@ -52,7 +52,8 @@ class Scanner {
   // every poll has ended.
   void ScanOnce(const boost::asio::any_io_executor& threads);
 
-  // Polls captures[next++] until the list is used up, logging each failure.
+  // Polls captures[next++] until the list is used up or `done` is raised,
+  // logging each failure.
   // Both must outlive the coroutine.
   boost::asio::awaitable<void> PollFrom(std::span<const models::Capture> captures,
                                         std::atomic<size_t>& next);

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <boost/asio/co_spawn.hpp>
@@ -17,9 +18,11 @@
 #include <chrono>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/http/internal/connection.h"
@@ -189,6 +192,16 @@ struct HttpServer::Impl {
   asio::awaitable<void> AcceptLoop();
   // Runs on the first loop when a connection has ended.
   void ConnectionEnded();
+  // Runs on the first loop: closes the listener, ends the reading of every
+  // open connection (so that an idle one ends, and a busy one once it has
+  // answered) and stops the loops once no connection is left, or when
+  // `grace` has passed.
+  void BeginShutdown(std::chrono::milliseconds grace);
+  // Ends the reading of the connection on `fd` if it is still open: a read
+  // under way or to come sees the end of the stream once what has arrived is
+  // read. Runs on the connection's own loop, where it closes its socket and
+  // then, in the same handler, forgets it, so `fd` cannot be another file.
+  void StopReading(int fd);
 
   // Declared first so that it is destroyed last: the coroutine frames it
   // still holds at the end refer to the members below.
@@ -206,6 +219,12 @@ struct HttpServer::Impl {
   asio::steady_timer connection_ended{loops.first()};
   // Set by the accept loop before it stops the loops.
   std::optional<Error> accept_error;
+  // Set by BeginShutdown; read and written on the first loop only.
+  bool shutting_down = false;
+  asio::steady_timer shutdown_deadline{loops.first()};
+  // The socket of each open connection and the loop that serves it.
+  std::mutex connections_mutex;
+  std::unordered_map<int, asio::io_context*> connection_loops;
   // Destroyed first: waits for running handlers, which resume coroutines.
   HandlerPool pool{kMaxBlockingHandlers, kMaxIdleHandlerThreads};
 };
@@ -215,6 +234,7 @@ asio::awaitable<void> HttpServer::Impl::AcceptLoop() {
   auto retry_delay = kFirstAcceptRetryDelay;
   for (;;) {
     error_code ec;
+    if (shutting_down) co_return;
     if (open_connections >= max_connections) {
       // Left in the listen queue, new connections cost no descriptor.
       connection_ended.expires_at(asio::steady_timer::time_point::max());
@@ -227,10 +247,22 @@ asio::awaitable<void> HttpServer::Impl::AcceptLoop() {
     if (!ec) {
       retry_delay = kFirstAcceptRetryDelay;
       ++open_connections;
-      asio::co_spawn(
-          loop, ServeConnection(std::move(socket), {lookup, pool}, limits, bodies),
-          [this](std::exception_ptr) { asio::post(loops.first(), [this] { ConnectionEnded(); }); });
-    } else if (ec == asio::error::operation_aborted) {
+      const int fd = socket.native_handle();
+      {
+        std::lock_guard lock(connections_mutex);
+        connection_loops[fd] = &loop;
+      }
+      // The completion runs on the connection's loop right after the
+      // coroutine closed its socket.
+      asio::co_spawn(loop, ServeConnection(std::move(socket), {lookup, pool}, limits, bodies),
+                     [this, fd](std::exception_ptr) {
+                       {
+                         std::lock_guard lock(connections_mutex);
+                         connection_loops.erase(fd);
+                       }
+                       asio::post(loops.first(), [this] { ConnectionEnded(); });
+                     });
+    } else if (ec == asio::error::operation_aborted || shutting_down) {
       co_return;
     } else if (IsTransientAcceptError(ec)) {
       pause.expires_after(retry_delay);
@@ -248,6 +280,30 @@ asio::awaitable<void> HttpServer::Impl::AcceptLoop() {
 void HttpServer::Impl::ConnectionEnded() {
   --open_connections;
   connection_ended.cancel();
+  if (shutting_down && open_connections == 0) loops.Stop();
+}
+
+void HttpServer::Impl::BeginShutdown(std::chrono::milliseconds grace) {
+  if (shutting_down) return;
+  shutting_down = true;
+  error_code ignored;
+  acceptor.close(ignored);    // ends the accept under way
+  connection_ended.cancel();  // and the wait at the connection cap
+  if (open_connections == 0) {
+    loops.Stop();
+    return;
+  }
+  {
+    std::lock_guard lock(connections_mutex);
+    for (auto [fd, loop] : connection_loops) asio::post(*loop, [this, fd] { StopReading(fd); });
+  }
+  shutdown_deadline.expires_after(grace);
+  shutdown_deadline.async_wait([this](const error_code&) { loops.Stop(); });
+}
+
+void HttpServer::Impl::StopReading(int fd) {
+  std::lock_guard lock(connections_mutex);
+  if (connection_loops.contains(fd)) ::shutdown(fd, SHUT_RD);
 }
 
 HttpServer::HttpServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -291,6 +347,10 @@ Result<> HttpServer::Serve() {
 }
 
 void HttpServer::Stop() { impl_->loops.Stop(); }
+
+void HttpServer::Shutdown(std::chrono::milliseconds grace) {
+  asio::post(impl_->loops.first(), [impl = impl_.get(), grace] { impl->BeginShutdown(grace); });
+}
 
 Result<> ListenAndServe(std::string_view address, Router router) {
   auto server = TRY(HttpServer::Listen(address, std::move(router)));

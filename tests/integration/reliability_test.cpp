@@ -2,6 +2,7 @@
 // is told to stop.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <string>
 #include <thread>
@@ -29,6 +30,15 @@ class ReliabilityTest : public AppWithGameServerTest {
     while ((row = statement->Step()) && *row) {
     }
     ASSERT_TRUE(row) << row.error().message();
+  }
+
+  // The one value `sql` gives.
+  int64_t Count(std::string_view sql) const {
+    auto db = platform::sqlite::Connection::Open("file:" + app_.dir().database().string());
+    if (!db) return -1;
+    auto statement = (*db)->Prepare(sql);
+    if (!statement || !statement->Step().value_or(false)) return -1;
+    return statement->Int64(0);
   }
 
   // A captures row for the stand-in game server, as another program might write it.
@@ -105,6 +115,54 @@ TEST_F(ReliabilityTest, HealthTellsWhetherTheStoreCanReadItsCaptures) {
   EXPECT_EQ(down.body, "no such table: captures\n");
   EXPECT_EQ(down.headers.Value("Content-Type"), "text/plain; charset=utf-8");
   EXPECT_EQ(LinesContaining(app_.process().Stderr(), "health check failed").size(), 1u);
+}
+
+// Waits up to `limit` for `condition`; whether it came true.
+template <typename Condition>
+bool WaitFor(Condition condition, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+TEST_F(ReliabilityTest, TerminationLetsTheRequestAndThePollInFlightFinishThenExitsCleanly) {
+  ASSERT_NO_FATAL_FAILURE(InsertCapture(1, "Polled at the stop", "2024-06-03 21:54:45+00:00"));
+  ASSERT_TRUE(app_.process().WaitForStderr("starting update", kFirstScanLimit));
+  ASSERT_TRUE(WaitFor([&] { return game_->requests() >= 1; }, 5s));
+
+  // A creation whose probe keeps it in flight for a second.
+  auto probed = testing_support::StartStandIn();
+  ASSERT_NE(probed, nullptr);
+  const std::string body =
+      "host=127.0.0.1&port=" + std::to_string(probed->port()) + "&name=Created+at+the+stop";
+  auto client = RawHttpClient::Connect("127.0.0.1", app_.port());
+  ASSERT_TRUE(client) << client.error().message();
+  ASSERT_TRUE(client->Send("POST /new/capture HTTP/1.1\r\nHost: " + LoopbackAddress(app_.port()) +
+                           "\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                           "Content-Length: " +
+                           std::to_string(body.size()) + "\r\n\r\n" + body));
+  ASSERT_TRUE(WaitFor([&] { return probed->requests() == 1; }, 5s));
+
+  app_.process().SendSignal(SIGTERM);
+  auto response = client->ReadResponse();
+  ASSERT_TRUE(response) << response.error().message();
+  EXPECT_EQ(response->status, 303);
+  EXPECT_TRUE(client->ServerClosed());  // kept alive no longer
+  EXPECT_EQ(app_.process().WaitForExit(20s), 0) << app_.process().Stderr();
+
+  const std::string log = app_.process().Stderr();
+  const auto stopped = LinesContaining(log, " stopped");
+  ASSERT_EQ(stopped.size(), 1u) << log;
+  EXPECT_TRUE(stopped[0].ends_with(" INFO stopped signal=SIGTERM")) << stopped[0];
+  // The poll wrote its map score and the scores on it; the store was closed,
+  // so its write-ahead log went into the file.
+  EXPECT_FALSE(std::filesystem::exists(app_.dir().path() / "local.db-wal"));
+  EXPECT_EQ(Count(R"(SELECT COUNT(*) FROM "map_scores" WHERE "capture_id" = 1)"), 1);
+  EXPECT_GT(Count(R"(SELECT COUNT(*) FROM "scores")"), 0);
+  EXPECT_EQ(Count(R"(SELECT COUNT(*) FROM "captures" WHERE "name" = 'Created at the stop')"), 1);
 }
 
 }  // namespace

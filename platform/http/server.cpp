@@ -175,6 +175,10 @@ class IoLoops {
     asio::io_context io{1};  // run by one thread
     // Keeps run() going while the loop has no connection.
     asio::executor_work_guard<asio::io_context::executor_type> keep_running{io.get_executor()};
+    // A timer sets up the loop's event queue (three descriptors) now: set up
+    // on the first connection handed to the loop, it could fail at the file
+    // limit, and would then throw out of the accept and end the process.
+    asio::steady_timer event_queue{io};
   };
 
   std::vector<std::unique_ptr<Loop>> loops_;

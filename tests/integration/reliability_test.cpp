@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -163,6 +168,57 @@ TEST_F(ReliabilityTest, TerminationLetsTheRequestAndThePollInFlightFinishThenExi
   EXPECT_EQ(Count(R"(SELECT COUNT(*) FROM "map_scores" WHERE "capture_id" = 1)"), 1);
   EXPECT_GT(Count(R"(SELECT COUNT(*) FROM "scores")"), 0);
   EXPECT_EQ(Count(R"(SELECT COUNT(*) FROM "captures" WHERE "name" = 'Created at the stop')"), 1);
+}
+
+// The file limit at which `pid` can open exactly one more descriptor: the
+// limit bounds the numbers of new descriptors, and a new one takes the
+// lowest free number, so it is one past the lowest number not in use.
+rlim_t LimitForOneMoreDescriptor(pid_t pid) {
+  std::set<rlim_t> open;
+  for (const auto& fd :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+    open.insert(std::stoul(fd.path().filename().string()));
+  }
+  rlim_t lowest_free = 0;
+  while (open.contains(lowest_free)) ++lowest_free;
+  return lowest_free + 1;
+}
+
+TEST_F(ReliabilityTest, CreationAtTheFileLimitFailsWithALoggedReasonNotABareServerError) {
+  const std::string form = "host=127.0.0.1&port=" + std::to_string(game_->port()) + "&name=";
+  ASSERT_EQ(app_.PostForm("/new/capture", form + "Before+the+limit").status, 303);
+  const pid_t pid = app_.process().pid();
+  rlimit generous{};
+  ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, nullptr, &generous), 0) << std::strerror(errno);
+  // Room for the next connection and nothing more: the probe's socket is
+  // the one descriptor too many.
+  auto limit_to_one_more = [&] {
+    std::this_thread::sleep_for(200ms);  // the connections of the last exchanges close
+    const rlimit limit{.rlim_cur = LimitForOneMoreDescriptor(pid), .rlim_max = generous.rlim_max};
+    ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, &limit, nullptr), 0) << std::strerror(errno);
+  };
+  ASSERT_NO_FATAL_FAILURE(limit_to_one_more());
+
+  // No page has been shown yet, so the form's markup cannot be read either.
+  size_t mark = app_.StderrMark();
+  RawResponse unshown = app_.PostForm("/new/capture", form + "At+the+limit");
+  EXPECT_EQ(unshown.status, 500);
+  const auto errors = app_.HandlerErrorsSince(mark);
+  ASSERT_EQ(errors.size(), 1u) << app_.process().Stderr();
+  EXPECT_NE(errors[0].find("Too many open files"), std::string::npos) << errors[0];
+  EXPECT_TRUE(errors[0].ends_with(" path=/new/capture")) << errors[0];
+
+  // Once the form has been shown, the failed probe shows it again with the reason.
+  ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, &generous, nullptr), 0) << std::strerror(errno);
+  ASSERT_EQ(app_.Get("/new/capture").status, 200);
+  ASSERT_NO_FATAL_FAILURE(limit_to_one_more());
+  mark = app_.StderrMark();
+  RawResponse shown = app_.PostForm("/new/capture", form + "At+the+limit");
+  EXPECT_EQ(shown.status, 200);
+  EXPECT_NE(shown.body.find("could not connect to server: "), std::string::npos);
+  EXPECT_NE(shown.body.find("Too many open files"), std::string::npos);
+  EXPECT_TRUE(app_.HandlerErrorsSince(mark).empty());
+  EXPECT_EQ(Count(R"(SELECT COUNT(*) FROM "captures" WHERE "name" = 'At the limit')"), 0);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // scorekeeper: loads .env, opens the store, starts the scanner and serves the
 // web interface until the process is killed.
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -16,6 +18,7 @@
 #include "platform/http/server.h"
 #include "platform/logger.h"
 #include "platform/stop_signal.h"
+#include "platform/systemd_notify.h"
 #include "platform/termination_signal.h"
 #include "public.h"
 #include "routes/routes.h"
@@ -47,6 +50,26 @@ std::string FindLiteralsRoot() {
   return SCOREKEEPER_LITERALS_ROOT;
 }
 
+// Feeds systemd's watchdog while the event loop that accepts runs the
+// heartbeats posted to it and the scanner is not stuck, until `done`.
+void WatchOver(platform::http::HttpServer& http, const services::Scanner& scanner,
+               std::chrono::microseconds interval, platform::StopSignal& done) {
+  using Clock = std::chrono::steady_clock;
+  auto heartbeat =
+      std::make_shared<std::atomic<Clock::rep>>(Clock::now().time_since_epoch().count());
+  platform::FeedWatchdog(
+      interval,
+      [&] {
+        const Clock::time_point now = Clock::now();
+        const Clock::time_point last_beat{Clock::duration(heartbeat->load())};
+        // Posted every half interval, a heartbeat that is a whole interval old
+        // was not run in time.
+        http.Post([heartbeat] { *heartbeat = Clock::now().time_since_epoch().count(); });
+        return now - last_beat < interval && scanner.Responsive(now);
+      },
+      done);
+}
+
 }  // namespace
 
 int main() {
@@ -67,7 +90,8 @@ int main() {
 
   // Raised by SIGTERM or SIGINT: the scanner starts no further poll.
   auto done = std::make_shared<platform::StopSignal>();
-  std::thread scanning([scanner = services::NewScanner(store, 10s, done)] { scanner->Scan(); });
+  const std::unique_ptr<services::Scanner> scanner = services::NewScanner(store, 10s, done);
+  std::thread scanning([&scanner] { scanner->Scan(); });
 
   OrFatal(router.HandleAllMethods("/*", Public()));
   using platform::http::Blocking;
@@ -106,11 +130,19 @@ int main() {
   std::string_view stopped_by;
   std::thread stopping([&] {
     stopped_by = platform::WaitForTerminationSignal();
+    platform::NotifyStopping();
     done->Raise();
     http->Shutdown();
   });
+  platform::NotifyReady();
+  std::thread watching;
+  if (auto interval = platform::WatchdogInterval()) {
+    watching =
+        std::thread([&, interval = *interval] { WatchOver(*http, *scanner, interval, *done); });
+  }
   OrFatal(http->Serve());
   stopping.join();
+  if (watching.joinable()) watching.join();
   scanning.join();
   http.reset();
   server.reset();

@@ -58,9 +58,22 @@ void Scanner::Scan() {
   platform::Ticker ticker(platform::Ticker::Clock::now(),
                           std::chrono::duration_cast<platform::Ticker::Clock::duration>(interval));
   while (!done->WaitUntil(ticker.next())) {
+    NoteProgress();
+    scanning_ = true;
     ScanOnce(threads.get_executor());
+    scanning_ = false;
     ticker.Advance(platform::Ticker::Clock::now());
   }
+}
+
+void Scanner::NoteProgress() {
+  progress_ = std::chrono::steady_clock::now().time_since_epoch().count();
+}
+
+bool Scanner::Responsive(std::chrono::steady_clock::time_point now) const {
+  const std::chrono::steady_clock::time_point progress{
+      std::chrono::steady_clock::duration(progress_.load())};
+  return !scanning_ || now - progress < kStallLimit;
 }
 
 void Scanner::ScanOnce(const asio::any_io_executor& threads) {
@@ -96,6 +109,7 @@ asio::awaitable<void> Scanner::PollFrom(std::span<const models::Capture> capture
     if (Result<> polled = co_await fetchInformation(captures[i]); !polled) {
       log::Error("failed to update captures", {{"err", polled.error()}});
     }
+    NoteProgress();
   }
 }
 

@@ -46,6 +46,14 @@ class Scanner {
   // poll of the scan starts). Failures are logged and never end the loop.
   void Scan();
 
+  // A scan that ends no poll for this long is stuck: a poll takes a few
+  // seconds at most (its reply's deadline and a few store calls).
+  static constexpr std::chrono::seconds kStallLimit{60};
+
+  // Whether the scanner works: it waits for its next tick, or its scan began
+  // or ended a poll less than kStallLimit before `now`. Safe from any thread.
+  bool Responsive(std::chrono::steady_clock::time_point now) const;
+
  private:
   // One scan over the capture list read at its start: every active capture is
   // polled once, at most PollsInFlight() at a time, on `threads`. Returns when
@@ -63,9 +71,14 @@ class Scanner {
   // the map score is recorded when one is due, and no scores are written.
   boost::asio::awaitable<platform::Result<>> fetchInformation(models::Capture capture);
 
+  // Notes, for Responsive, that the scan has moved on.
+  void NoteProgress();
+
   std::shared_ptr<models::Persistence> p;
   std::shared_ptr<platform::StopSignal> done;
   std::chrono::nanoseconds interval;
+  std::atomic<bool> scanning_ = false;
+  std::atomic<std::chrono::steady_clock::rep> progress_ = 0;  // steady_clock ticks
 };
 
 // How many polls of a scan may be in flight at once: kMaxPollsInFlight, or a

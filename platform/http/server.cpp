@@ -352,6 +352,10 @@ Result<> HttpServer::Serve() {
 
 void HttpServer::Stop() { impl_->loops.Stop(); }
 
+void HttpServer::Post(std::function<void()> task) {
+  asio::post(impl_->loops.first(), std::move(task));
+}
+
 void HttpServer::Shutdown(std::chrono::milliseconds grace) {
   asio::post(impl_->loops.first(), [impl = impl_.get(), grace] { impl->BeginShutdown(grace); });
 }

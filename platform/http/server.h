@@ -109,6 +109,11 @@ class HttpServer {
   // Safe from any thread, also before Serve.
   void Stop();
 
+  // Runs `task` on the I/O thread that accepts, after what is queued there
+  // already: a task that does not run soon tells of a stuck event loop. Safe
+  // from any thread; a task posted after Serve has returned never runs.
+  void Post(std::function<void()> task);
+
   // Stops accepting at once and ends the open connections as soon as each
   // has answered the request it is serving: an idle keep-alive connection
   // ends at once, a request whose handler runs gets its answer, a request

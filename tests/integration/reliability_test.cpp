@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -219,6 +223,55 @@ TEST_F(ReliabilityTest, CreationAtTheFileLimitFailsWithALoggedReasonNotABareServ
   EXPECT_NE(shown.body.find("Too many open files"), std::string::npos);
   EXPECT_TRUE(app_.HandlerErrorsSince(mark).empty());
   EXPECT_EQ(Count(R"(SELECT COUNT(*) FROM "captures" WHERE "name" = 'At the limit')"), 0);
+}
+
+// A socket in the place of systemd's notification socket.
+class NotifySocket {
+ public:
+  NotifySocket() : fd_(socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_un address{.sun_family = AF_UNIX};
+    path_.copy(address.sun_path, sizeof address.sun_path - 1);
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      ADD_FAILURE() << "cannot bind " << path_ << ": " << std::strerror(errno);
+    }
+    const timeval wait{.tv_sec = 5};
+    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  }
+  ~NotifySocket() { close(fd_); }
+
+  const std::string& path() const { return path_; }
+
+  // The next message, or the empty text when none comes within five seconds.
+  std::string Next() {
+    char message[256];
+    const ssize_t length = recv(fd_, message, sizeof message, 0);
+    return length > 0 ? std::string(message, static_cast<size_t>(length)) : "";
+  }
+
+ private:
+  TempDir dir_;
+  std::string path_ = (dir_.path() / "notify").string();
+  int fd_;
+};
+
+TEST(SystemdTest, ReadyOnceListeningThenWatchdogUntilStopping) {
+  NotifySocket systemd;
+  WorkingDir dir;
+  dir.WriteDotEnv("");
+  const uint16_t port = FreeLoopbackPort();
+  auto process = dir.Run({{"LISTEN_ADDR", LoopbackAddress(port)},
+                          {"NOTIFY_SOCKET", systemd.path()},
+                          {"WATCHDOG_USEC", "200000"}});
+  EXPECT_EQ(systemd.Next(), "READY=1") << process->Stderr();
+  ASSERT_TRUE(WaitUntilServing(*process, port)) << process->Stderr();
+  for (int beat = 0; beat < 3; ++beat) EXPECT_EQ(systemd.Next(), "WATCHDOG=1");
+
+  process->SendSignal(SIGTERM);
+  std::string message;
+  while ((message = systemd.Next()) == "WATCHDOG=1") {
+  }
+  EXPECT_EQ(message, "STOPPING=1");
+  EXPECT_EQ(process->WaitForExit(20s), 0);
 }
 
 }  // namespace

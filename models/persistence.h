@@ -68,7 +68,8 @@ using UnreadableRowHandler = std::function<void(int64_t id, const Error& error)>
 
 // Opens (creating if need be) the SQLite database at `location`, a path
 // relative to the working directory, and creates the three tables when they
-// do not exist. Fails with the first statement's error. Each row that
+// do not exist. Fails with the first statement's error after
+// "open <location>: ". Each row that
 // GetCaptures leaves out is reported to `on_unreadable_row`, if given.
 Result<std::shared_ptr<Persistence>> NewSQLitePersistence(
     const std::string& location, UnreadableRowHandler on_unreadable_row = nullptr);

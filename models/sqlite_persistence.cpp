@@ -327,7 +327,10 @@ Result<std::shared_ptr<Persistence>> NewSQLitePersistence(const std::string& loc
                                                           UnreadableRowHandler on_unreadable_row) {
   auto store =
       std::make_shared<SQLitePersistence>("file:" + location, std::move(on_unreadable_row));
-  TRY(store->CreateTables());
+  // SQLite's own message ("file is not a database") does not say which file.
+  if (Result<> created = store->CreateTables(); !created) {
+    return Fail(created.error().Wrapped("open " + location));
+  }
   return store;
 }
 

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -223,6 +224,17 @@ TEST_F(ReliabilityTest, CreationAtTheFileLimitFailsWithALoggedReasonNotABareServ
   EXPECT_NE(shown.body.find("Too many open files"), std::string::npos);
   EXPECT_TRUE(app_.HandlerErrorsSince(mark).empty());
   EXPECT_EQ(Count(R"(SELECT COUNT(*) FROM "captures" WHERE "name" = 'At the limit')"), 0);
+}
+
+TEST(StoreStartTest, GarbageDatabaseStopsStartUpNamingTheFile) {
+  WorkingDir dir;
+  dir.WriteDotEnv("");
+  std::ofstream(dir.database()) << std::string(4096, 'x');
+  auto process = dir.Run({{"LISTEN_ADDR", LoopbackAddress(FreeLoopbackPort())}});
+
+  EXPECT_EQ(process->WaitForExit(kStartLimit), 1);
+  EXPECT_TRUE(process->Stderr().ends_with(" open local.db: file is not a database\n"))
+      << process->Stderr();
 }
 
 // A socket in the place of systemd's notification socket.

@@ -14,6 +14,7 @@
 #include "platform/dotenv.h"
 #include "platform/file_limit.h"
 #include "platform/http/cross_site.h"
+#include "platform/http/request_metrics.h"
 #include "platform/http/router.h"
 #include "platform/http/server.h"
 #include "platform/logger.h"
@@ -21,6 +22,7 @@
 #include "platform/systemd_notify.h"
 #include "platform/termination_signal.h"
 #include "public.h"
+#include "routes/metrics.h"
 #include "routes/routes.h"
 #include "services/capture.h"
 #include "services/scanner.h"
@@ -86,14 +88,15 @@ int main() {
       models::NewSQLitePersistence("local.db", [](int64_t id, const platform::Error& error) {
         log::Error("unreadable capture left out", {{"id", std::to_string(id)}, {"err", error}});
       }));
-  auto server = routes::NewServer(services::NewCaptureService(store));
+  auto cs = services::NewCaptureService(store);
+  auto server = routes::NewServer(cs);
 
   // Raised by SIGTERM or SIGINT: the scanner starts no further poll.
   auto done = std::make_shared<platform::StopSignal>();
   const std::unique_ptr<services::Scanner> scanner = services::NewScanner(store, 10s, done);
   std::thread scanning([&scanner] { scanner->Scan(); });
 
-  OrFatal(router.HandleAllMethods("/*", Public()));
+  OrFatal(router.HandleAllMethods("/*", platform::http::CountRequests("/*", Public())));
   using platform::http::Blocking;
   struct Route {
     std::string_view method;
@@ -116,6 +119,7 @@ int main() {
   for (const Route& route : table) {
     auto handler = routes::Make(routes::Bind(server, route.handler));
     if (route.changes_state) handler = platform::http::RefuseCrossSite(std::move(handler));
+    handler = platform::http::CountRequests(std::string(route.pattern), std::move(handler));
     OrFatal(router.Handle(route.method, route.pattern, std::move(handler), route.blocking));
   }
 
@@ -123,6 +127,16 @@ int main() {
   std::string address = listen_addr != nullptr ? listen_addr : "";
   log::Info("HTTP server started", {{"listenAddr", address}});
   auto http = OrFatal(platform::http::HttpServer::Listen(address, std::move(router)));
+
+  // The operator's metrics, on a listener of their own when METRICS_ADDR is set.
+  std::unique_ptr<platform::http::HttpServer> metrics;
+  std::thread serving_metrics;
+  if (const char* metrics_addr = std::getenv("METRICS_ADDR"); metrics_addr && *metrics_addr) {
+    log::Info("metrics server started", {{"listenAddr", metrics_addr}});
+    metrics = OrFatal(platform::http::HttpServer::Listen(
+        metrics_addr, routes::MetricsPage(cs, [&http] { return http->load(); })));
+    serving_metrics = std::thread([&metrics] { OrFatal(metrics->Serve()); });
+  }
 
   // A clean stop: no new connections or polls, the requests and polls in
   // flight finish (the requests within the server's grace), then the store
@@ -133,6 +147,7 @@ int main() {
     platform::NotifyStopping();
     done->Raise();
     http->Shutdown();
+    if (metrics) metrics->Shutdown();
   });
   platform::NotifyReady();
   std::thread watching;
@@ -142,9 +157,12 @@ int main() {
   }
   OrFatal(http->Serve());
   stopping.join();
+  if (serving_metrics.joinable()) serving_metrics.join();
   if (watching.joinable()) watching.join();
   scanning.join();
+  metrics.reset();
   http.reset();
+  cs.reset();
   server.reset();
   store.reset();  // the last holder: this closes the database
   log::Info("stopped", {{"signal", std::string(stopped_by)}});

@@ -14,6 +14,7 @@
 #include "platform/file_limit.h"
 #include "platform/logger.h"
 #include "platform/ticker.h"
+#include "services/poll_metrics.h"
 #include "services/record_status.h"
 
 namespace services {
@@ -106,9 +107,10 @@ asio::awaitable<void> Scanner::PollFrom(std::span<const models::Capture> capture
                                         std::atomic<size_t>& next) {
   // Once `done` is raised no poll starts; those in flight finish their writes.
   for (size_t i; !done->raised() && (i = next++) < captures.size();) {
-    if (Result<> polled = co_await fetchInformation(captures[i]); !polled) {
-      log::Error("failed to update captures", {{"err", polled.error()}});
-    }
+    const auto start = std::chrono::steady_clock::now();
+    Result<> polled = co_await fetchInformation(captures[i]);
+    CountPoll(polled.has_value(), std::chrono::steady_clock::now() - start);
+    if (!polled) log::Error("failed to update captures", {{"err", polled.error()}});
     NoteProgress();
   }
 }

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/executor_work_guard.hpp>
@@ -217,8 +218,8 @@ struct HttpServer::Impl {
   const ServerLimits limits;
   const size_t max_connections;
   BodyMemory bodies{limits.max_body_bytes_in_memory};
-  // Open connections; read and written on the first loop only.
-  size_t open_connections = 0;
+  // Open connections; written on the first loop only, read by load() too.
+  std::atomic<size_t> open_connections = 0;
   // Wakes the accept loop, waiting at the cap, when a connection ends.
   asio::steady_timer connection_ended{loops.first()};
   // Set by the accept loop before it stops the loops.
@@ -351,6 +352,11 @@ Result<> HttpServer::Serve() {
 }
 
 void HttpServer::Stop() { impl_->loops.Stop(); }
+
+HttpServer::Load HttpServer::load() const {
+  return {.connections = impl_->open_connections.load(),
+          .body_bytes = impl_->limits.max_body_bytes_in_memory - impl_->bodies.free()};
+}
 
 void HttpServer::Post(std::function<void()> task) {
   asio::post(impl_->loops.first(), std::move(task));

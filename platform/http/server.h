@@ -109,6 +109,14 @@ class HttpServer {
   // Safe from any thread, also before Serve.
   void Stop();
 
+  // What the clients hold of the server now: open connections, and bytes
+  // of request bodies in memory. Safe from any thread.
+  struct Load {
+    size_t connections = 0;
+    size_t body_bytes = 0;
+  };
+  Load load() const;
+
   // Runs `task` on the I/O thread that accepts, after what is queued there
   // already: a task that does not run soon tells of a stuck event loop. Safe
   // from any thread; a task posted after Serve has returned never runs.

@@ -226,6 +226,57 @@ TEST_F(ReliabilityTest, CreationAtTheFileLimitFailsWithALoggedReasonNotABareServ
   EXPECT_EQ(Count(R"(SELECT COUNT(*) FROM "captures" WHERE "name" = 'At the limit')"), 0);
 }
 
+TEST_F(ReliabilityTest, MetricsListenerCountsRequestsPollsCapturesAndStoreErrors) {
+  WorkingDir dir;
+  dir.WriteDotEnv("");
+  const uint16_t port = FreeLoopbackPort();
+  uint16_t metrics_port = FreeLoopbackPort();
+  while (metrics_port == port) metrics_port = FreeLoopbackPort();
+  auto process = dir.Run(
+      {{"LISTEN_ADDR", LoopbackAddress(port)}, {"METRICS_ADDR", LoopbackAddress(metrics_port)}});
+  ASSERT_TRUE(WaitUntilServing(*process, port)) << process->Stderr();
+  auto post = Exchange(port, "POST", "/new/capture",
+                       {{"Content-Type", "application/x-www-form-urlencoded"}},
+                       "host=127.0.0.1&port=" + std::to_string(game_->port()) + "&name=Counted");
+  ASSERT_TRUE(post && post->status == 303);
+  ASSERT_TRUE(Exchange(port, "GET", "/captures/x", {}, ""));  // a 404
+  ASSERT_TRUE(process->WaitForStderr("fetched data", kFirstScanLimit)) << process->Stderr();
+  std::this_thread::sleep_for(1s);  // the poll's writes and its count
+
+  auto page = Exchange(metrics_port, "GET", "/metrics", {}, "");
+  ASSERT_TRUE(page) << page.error().message();
+  EXPECT_EQ(page->status, 200);
+  EXPECT_EQ(page->headers.Value("Content-Type"), "text/plain; version=0.0.4; charset=utf-8");
+  for (
+      std::string_view line : {
+          R"(scorekeeper_http_requests_total{method="GET",route="/health",status="200"} )",
+          R"(scorekeeper_http_requests_total{method="POST",route="/new/capture",status="303"} 1)",
+          R"(scorekeeper_http_requests_total{method="GET",route="/captures/{captureID}",status="404"} 1)",
+          R"(scorekeeper_http_request_duration_seconds_count{route="/new/capture"} 1)",
+          R"(scorekeeper_polls_total{outcome="ok"} 1)",
+          R"(scorekeeper_poll_duration_seconds_count 1)",
+          R"(scorekeeper_captures{state="active"} 1)",
+          R"(scorekeeper_captures{state="inactive"} 0)",
+          R"(scorekeeper_http_connections )",
+          R"(scorekeeper_http_body_bytes_held 0)",
+      }) {
+    EXPECT_NE(page->body.find(line), std::string::npos) << line << "\n" << page->body;
+  }
+  // A store error counts by its code.
+  {
+    auto db = platform::sqlite::Connection::Open("file:" + dir.database().string());
+    ASSERT_TRUE(db);
+    auto drop = (*db)->Prepare(R"(DROP TABLE "captures")");
+    ASSERT_TRUE(drop && drop->Step());
+  }
+  ASSERT_TRUE(Exchange(port, "GET", "/", {}, ""));
+  page = Exchange(metrics_port, "GET", "/metrics", {}, "");
+  ASSERT_TRUE(page);
+  EXPECT_NE(page->body.find(R"(scorekeeper_store_errors_total{code="SQL logic error"} )"),
+            std::string::npos)
+      << page->body;
+}
+
 TEST(StoreStartTest, GarbageDatabaseStopsStartUpNamingTheFile) {
   WorkingDir dir;
   dir.WriteDotEnv("");

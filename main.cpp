@@ -1,5 +1,5 @@
 // scorekeeper: loads .env, opens the store, starts the scanner and serves the
-// web interface until the process is killed.
+// web interface until SIGTERM or SIGINT asks for a clean stop.
 
 #include <atomic>
 #include <chrono>

@@ -1,10 +1,13 @@
 // scorekeeper: loads .env, opens the store, starts the scanner and serves the
-// web interface until the process is killed. `scorekeeper hash-password`
-// prints the .env line for an operator password instead.
+// web interface until SIGTERM or SIGINT asks for a clean stop.
+// `scorekeeper hash-password` prints the .env line for an operator password
+// instead.
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -15,11 +18,15 @@
 #include "platform/dotenv.h"
 #include "platform/file_limit.h"
 #include "platform/http/cross_site.h"
+#include "platform/http/request_metrics.h"
 #include "platform/http/router.h"
 #include "platform/http/server.h"
 #include "platform/logger.h"
 #include "platform/stop_signal.h"
+#include "platform/systemd_notify.h"
+#include "platform/termination_signal.h"
 #include "public.h"
+#include "routes/metrics.h"
 #include "routes/routes.h"
 #include "services/capture.h"
 #include "services/scanner.h"
@@ -49,26 +56,56 @@ std::string FindLiteralsRoot() {
   return SCOREKEEPER_LITERALS_ROOT;
 }
 
+// Feeds systemd's watchdog while the event loop that accepts runs the
+// heartbeats posted to it and the scanner is not stuck, until `done`.
+void WatchOver(platform::http::HttpServer& http, const services::Scanner& scanner,
+               std::chrono::microseconds interval, platform::StopSignal& done) {
+  using Clock = std::chrono::steady_clock;
+  auto heartbeat =
+      std::make_shared<std::atomic<Clock::rep>>(Clock::now().time_since_epoch().count());
+  platform::FeedWatchdog(
+      interval,
+      [&] {
+        const Clock::time_point now = Clock::now();
+        const Clock::time_point last_beat{Clock::duration(heartbeat->load())};
+        // Posted every half interval, a heartbeat that is a whole interval old
+        // was not run in time.
+        http.Post([heartbeat] { *heartbeat = Clock::now().time_since_epoch().count(); });
+        return now - last_beat < interval && scanner.Responsive(now);
+      },
+      done);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::string_view(argv[1]) == "hash-password") {
     return scorekeeper::HashPasswordCommand();
   }
+  // Before any thread starts, so that every thread leaves them to the one
+  // that waits for them below.
+  platform::BlockTerminationSignals();
   views::SetProgramLiteralsRoot(FindLiteralsRoot());
   platform::RaiseFileLimit();
   OrFatal(platform::LoadDotEnv(".env"));
   platform::http::Router router;
-  std::shared_ptr<models::Persistence> store = OrFatal(models::NewSQLitePersistence("local.db"));
+  // A captures row that cannot be read is left out of the home page and the
+  // scan; the operator learns which one from the log.
+  std::shared_ptr<models::Persistence> store = OrFatal(
+      models::NewSQLitePersistence("local.db", [](int64_t id, const platform::Error& error) {
+        log::Error("unreadable capture left out", {{"id", std::to_string(id)}, {"err", error}});
+      }));
   auto sign_in = OrFatal(scorekeeper::OperatorSignInFromEnvironment("local.db"));
-  auto server = routes::NewServer(services::NewCaptureService(store), sign_in,
-                                  OrFatal(scorekeeper::TrustedProxyFromEnvironment()));
+  auto cs = services::NewCaptureService(store);
+  auto server =
+      routes::NewServer(cs, sign_in, OrFatal(scorekeeper::TrustedProxyFromEnvironment()));
 
-  // Nothing raises the signal: the scanner runs until the process ends.
+  // Raised by SIGTERM or SIGINT: the scanner starts no further poll.
   auto done = std::make_shared<platform::StopSignal>();
-  std::thread([scanner = services::NewScanner(store, 10s, done)] { scanner->Scan(); }).detach();
+  std::unique_ptr<services::Scanner> scanner = services::NewScanner(store, 10s, done);
+  std::thread scanning([&scanner] { scanner->Scan(); });
 
-  OrFatal(router.HandleAllMethods("/*", Public()));
+  OrFatal(router.HandleAllMethods("/*", platform::http::CountRequests("/*", Public())));
   using platform::http::Blocking;
   struct Route {
     std::string_view method;
@@ -101,6 +138,7 @@ int main(int argc, char** argv) {
     if (route.operator_only) bound = routes::OperatorOnly(server, std::move(bound));
     auto handler = routes::Make(std::move(bound));
     if (route.changes_state) handler = platform::http::RefuseCrossSite(std::move(handler));
+    handler = platform::http::CountRequests(std::string(route.pattern), std::move(handler));
     OrFatal(router.Handle(route.method, route.pattern, std::move(handler), route.blocking));
   };
   for (const Route& route : table) add(route);
@@ -111,6 +149,47 @@ int main(int argc, char** argv) {
   const char* listen_addr = std::getenv("LISTEN_ADDR");
   std::string address = listen_addr != nullptr ? listen_addr : "";
   log::Info("HTTP server started", {{"listenAddr", address}});
-  OrFatal(platform::http::ListenAndServe(address, router));
+  auto http = OrFatal(platform::http::HttpServer::Listen(address, std::move(router)));
+
+  // The operator's metrics, on a listener of their own when METRICS_ADDR is set.
+  std::unique_ptr<platform::http::HttpServer> metrics;
+  std::thread serving_metrics;
+  if (const char* metrics_addr = std::getenv("METRICS_ADDR"); metrics_addr && *metrics_addr) {
+    log::Info("metrics server started", {{"listenAddr", metrics_addr}});
+    metrics = OrFatal(platform::http::HttpServer::Listen(
+        metrics_addr, routes::MetricsPage(cs, [&http] { return http->load(); })));
+    serving_metrics = std::thread([&metrics] { OrFatal(metrics->Serve()); });
+  }
+
+  // A clean stop: no new connections or polls, the requests and polls in
+  // flight finish (the requests within the server's grace), then the store
+  // closes, which checkpoints its write-ahead log into local.db.
+  std::string_view stopped_by;
+  std::thread stopping([&] {
+    stopped_by = platform::WaitForTerminationSignal();
+    platform::NotifyStopping();
+    done->Raise();
+    http->Shutdown();
+    if (metrics) metrics->Shutdown();
+  });
+  platform::NotifyReady();
+  std::thread watching;
+  if (auto interval = platform::WatchdogInterval()) {
+    watching =
+        std::thread([&, interval = *interval] { WatchOver(*http, *scanner, interval, *done); });
+  }
+  OrFatal(http->Serve());
+  stopping.join();
+  if (serving_metrics.joinable()) serving_metrics.join();
+  if (watching.joinable()) watching.join();
+  scanning.join();
+  metrics.reset();
+  http.reset();
+  cs.reset();
+  server.reset();
+  sign_in.reset();
+  scanner.reset();
+  store.reset();  // the last holder: this closes the database
+  log::Info("stopped", {{"signal", std::string(stopped_by)}});
   return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,7 +44,9 @@ class Persistence {
   virtual Result<> DeleteCapture(int64_t id) = 0;
 
   // All captures, active or not, in the order of their ids, without map scores.
-  // An empty table gives an empty list.
+  // An empty table gives an empty list. A row whose fields cannot be read (a
+  // start that is no time, written by another program) is left out and is not
+  // an error: one bad row does not hide the others.
   virtual Result<std::vector<Capture>> GetCaptures() = 0;
 
   // One capture with its map scores (oldest first) and their scores (in the
@@ -66,11 +69,23 @@ class Persistence {
   // Stores the clock of map score clock.MapScoreID, replacing the one it had.
   // A LastSeen whose UTC year lies outside 0 to 9999 fails and stores nothing.
   virtual Result<> SaveMapClock(const MapClock& clock) = 0;
+
+  // Reads the captures table with one cheap query, so that a health check
+  // learns whether the store can serve; fails with the database's error.
+  // An empty table is not an error.
+  virtual Result<> CheckCaptures() = 0;
 };
+
+// Told the id of each captures row that GetCaptures leaves out, and why; the
+// store itself never logs.
+using UnreadableRowHandler = std::function<void(int64_t id, const Error& error)>;
 
 // Opens (creating if need be) the SQLite database at `location`, a path
 // relative to the working directory, and creates the tables when they do not
-// exist. Fails with the first statement's error.
-Result<std::shared_ptr<Persistence>> NewSQLitePersistence(const std::string& location);
+// exist. Fails with the first statement's error after "open <location>: ".
+// Each row that GetCaptures leaves out is reported to `on_unreadable_row`, if
+// given.
+Result<std::shared_ptr<Persistence>> NewSQLitePersistence(
+    const std::string& location, UnreadableRowHandler on_unreadable_row = nullptr);
 
 }  // namespace models

@@ -1,5 +1,7 @@
 #include "models/sqlite_persistence.h"
 
+#include <fmt/format.h>
+
 #include <functional>
 #include <memory>
 #include <span>
@@ -78,6 +80,8 @@ void BindId(Statement& statement, int64_t id) {
   }
 }
 
+// A row that another program wrote may hold a start that is no time text;
+// the error names the row, so that it can be found and mended.
 Result<Capture> ReadCapture(const Statement& row) {
   Capture capture;
   capture.ID = row.Int64(0);
@@ -85,7 +89,9 @@ Result<Capture> ReadCapture(const Statement& row) {
   capture.Port = row.Text(2);
   capture.Name = row.Text(3);
   capture.Active = row.Int64(4) != 0;
-  capture.Start = TRY(ParseTimeText(row.Text(5)));
+  Result<TimePoint> start = ParseTimeText(row.Text(5));
+  if (!start) return Fail(start.error().Wrapped(fmt::format("capture {}", capture.ID)));
+  capture.Start = *start;
   return capture;
 }
 
@@ -254,7 +260,14 @@ Result<std::vector<Capture>> SQLitePersistence::GetCaptures() {
   auto connection = TRY(db_.Acquire());
   Statement statement = TRY(connection->Prepare(kSelectCaptures));
   std::vector<Capture> captures;
-  while (TRY(statement.Step())) captures.push_back(TRY(ReadCapture(statement)));
+  while (TRY(statement.Step())) {
+    Result<Capture> capture = ReadCapture(statement);
+    if (capture) {
+      captures.push_back(std::move(*capture));
+    } else if (on_unreadable_row_) {
+      on_unreadable_row_(statement.Int64(0), capture.error());
+    }
+  }
   return captures;
 }
 
@@ -278,15 +291,23 @@ Result<Capture> SQLitePersistence::GetCapturesByID(int64_t id) {
   }
   if (capture.MapScores.empty()) return capture;
 
+  // The scores are chosen by a subquery rather than a list of the map scores'
+  // ids: a list needs one parameter per map, and SQLite allows only so many.
+  // Within a map score the rows come in the order of their first insert.
   std::unordered_map<int64_t, MapScore*> mapScoreOfID;
   for (MapScore& mapScore : capture.MapScores) mapScoreOfID.emplace(mapScore.ID, &mapScore);
-  Statement statement =
-      TRY(connection->Prepare(std::string(kSelectScores) + R"( WHERE ("score"."mapscore_id" IN ()" +
-                              Placeholders(capture.MapScores.size()) + "))"));
-  for (const MapScore& mapScore : capture.MapScores) statement.Bind(mapScore.ID);
+  static const std::string sql =
+      std::string(kSelectScores) +
+      R"( WHERE ("score"."mapscore_id" IN (SELECT "map_score"."id" FROM "map_scores" AS )"
+      R"("map_score" WHERE "map_score"."capture_id" = ?)) ORDER BY "score"."mapscore_id", )"
+      R"("score"."rowid")";
+  Statement statement = TRY(connection->Prepare(sql));
+  statement.Bind(capture.ID);
   while (TRY(statement.Step())) {
     Score score = ReadScore(statement);
-    mapScoreOfID.at(score.MapScoreID)->ScoreList.push_back(std::move(score));
+    // A map score stored after the list was read has no place in it.
+    auto mapScore = mapScoreOfID.find(score.MapScoreID);
+    if (mapScore != mapScoreOfID.end()) mapScore->second->ScoreList.push_back(std::move(score));
   }
   return capture;
 }
@@ -358,9 +379,21 @@ Result<> SQLitePersistence::SaveMapClock(const MapClock& clock) {
   return Finish(statement);
 }
 
-Result<std::shared_ptr<Persistence>> NewSQLitePersistence(const std::string& location) {
-  auto store = std::make_shared<SQLitePersistence>("file:" + location);
-  TRY(store->CreateTables());
+Result<> SQLitePersistence::CheckCaptures() {
+  auto connection = TRY(db_.Acquire());
+  // The largest id is one walk down the table's tree, whatever its size.
+  Statement statement = TRY(connection->Prepare(R"(SELECT max("id") FROM "captures")"));
+  return Finish(statement);
+}
+
+Result<std::shared_ptr<Persistence>> NewSQLitePersistence(const std::string& location,
+                                                          UnreadableRowHandler on_unreadable_row) {
+  auto store =
+      std::make_shared<SQLitePersistence>("file:" + location, std::move(on_unreadable_row));
+  // SQLite's own message ("file is not a database") does not say which file.
+  if (Result<> created = store->CreateTables(); !created) {
+    return Fail(created.error().Wrapped("open " + location));
+  }
   return store;
 }
 

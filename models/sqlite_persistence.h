@@ -26,7 +26,9 @@ class SQLitePersistence final : public Persistence {
 
   // A store on the database named by `uri` ("file:local.db"). Opens nothing
   // yet; NewSQLitePersistence also creates the tables.
-  explicit SQLitePersistence(std::string uri) : db_(std::move(uri), kConnections) {}
+  // Rows that GetCaptures leaves out go to `on_unreadable_row`, if given.
+  explicit SQLitePersistence(std::string uri, UnreadableRowHandler on_unreadable_row = nullptr)
+      : db_(std::move(uri), kConnections), on_unreadable_row_(std::move(on_unreadable_row)) {}
 
   // Creates the tables captures, map_scores and scores where they do not
   // exist, in that order, then the indexes the reads need and the table
@@ -44,9 +46,11 @@ class SQLitePersistence final : public Persistence {
   Result<std::optional<LatestMap>> GetLatestMap(int64_t captureID) override;
   Result<> SetMapScoreStart(int64_t id, TimePoint start) override;
   Result<> SaveMapClock(const MapClock& clock) override;
+  Result<> CheckCaptures() override;
 
  private:
   platform::sqlite::ConnectionPool db_;
+  const UnreadableRowHandler on_unreadable_row_;
 };
 
 }  // namespace models

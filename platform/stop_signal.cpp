@@ -15,4 +15,9 @@ bool StopSignal::WaitUntil(std::chrono::steady_clock::time_point deadline) {
   return raised_cv_.wait_until(lock, deadline, [this] { return raised_; });
 }
 
+bool StopSignal::raised() {
+  std::lock_guard lock(mutex_);
+  return raised_;
+}
+
 }  // namespace platform

@@ -18,6 +18,9 @@ class StopSignal {
   // before the call), false when the deadline passed.
   bool WaitUntil(std::chrono::steady_clock::time_point deadline);
 
+  // Whether the signal has been raised; does not wait.
+  bool raised();
+
  private:
   std::mutex mutex_;
   std::condition_variable raised_cv_;

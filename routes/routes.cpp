@@ -1,5 +1,7 @@
 #include "routes/routes.h"
 
+#include <exception>
+
 #include "platform/http/error_text.h"
 #include "platform/logger.h"
 
@@ -11,9 +13,26 @@ std::shared_ptr<Server> NewServer(std::shared_ptr<services::CaptureService> cs,
   return std::make_shared<Server>(std::move(cs), std::move(sign_in), std::move(trusted_proxy));
 }
 
+namespace {
+
+// Runs `h`, turning an exception (a failed allocation, a system resource
+// such as a thread or an event loop refused) into an error, so that it is
+// logged with its path like any other failure.
+Result<> RunCatching(const HTTPHandler& h, ResponseWriter& w, Request& r) {
+  try {
+    return h(w, r);
+  } catch (const std::exception& exception) {
+    return platform::Fail(platform::Error::Other(exception.what()));
+  } catch (...) {
+    return platform::Fail(platform::Error::Other("unknown exception"));
+  }
+}
+
+}  // namespace
+
 platform::http::Handler Make(HTTPHandler h) {
   return [h = std::move(h)](ResponseWriter& w, Request& r) {
-    Result<> handled = h(w, r);
+    Result<> handled = RunCatching(h, w, r);
     if (handled) return;
     const platform::Error& error = handled.error();
     platform::log::Error("HTTP handler error", {{"err", error}, {"path", r.path}});

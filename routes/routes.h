@@ -36,7 +36,8 @@ class Server {
                   std::string trusted_proxy = "")
       : cs(std::move(cs)), sign_in_(std::move(sign_in)), trusted_proxy_(std::move(trusted_proxy)) {}
 
-  // GET /health: "Up and running!".
+  // GET /health: "Up and running!" when the store can read its captures,
+  // else 503 with the store's error (logged); never fails.
   Result<> HandleHealth(ResponseWriter& w, Request& r);
   // GET /: the active captures as cards.
   Result<> HandleHome(ResponseWriter& w, Request& r);
@@ -104,9 +105,10 @@ inline HTTPHandler Bind(std::shared_ptr<Server> server,
   return std::bind_front(handler, std::move(server));
 }
 
-// Runs `h`; when it fails, logs "HTTP handler error" with the error and the
-// request's decoded path, and, if the handler wrote nothing, answers 404 for a
-// missing capture or a malformed identifier and 500 for any other failure.
+// Runs `h`; when it fails or throws, logs "HTTP handler error" with the error
+// (an exception's text) and the request's decoded path, and, if the handler
+// wrote nothing, answers 404 for a missing capture or a malformed identifier
+// and 500 for any other failure. No exception leaves the handler.
 platform::http::Handler Make(HTTPHandler h);
 
 // The Content-Security-Policy of every page: scripts, styles, images and

@@ -4,13 +4,31 @@
 
 namespace routes {
 
+namespace {
+
+// What a spreadsheet takes for the start of a formula.
+bool IsFormulaTrigger(char c) {
+  return std::string_view("=+-@\t\r").find(c) != std::string_view::npos;
+}
+
+// Where a reader may start a new field or line: the comma of RFC 4180, and
+// the semicolon, tab and line ends that spreadsheets split on in other
+// locales or when told to.
+bool IsSeparatorLike(char c) {
+  return std::string_view(",;\t\r\n").find(c) != std::string_view::npos;
+}
+
+}  // namespace
+
 std::string CsvTextCell(std::string_view text) {
   std::string cell;
-  if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos) {
-    cell += '\'';
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (IsFormulaTrigger(text[i]) && (i == 0 || IsSeparatorLike(text[i - 1]))) cell += '\'';
+    cell += text[i];
   }
-  cell += text;
-  if (cell.find_first_of(",\"\r\n") == std::string::npos) return cell;
+  // A semicolon is quoted too, so that a reader splitting on it keeps the
+  // cell whole.
+  if (cell.find_first_of(",;\"\r\n") == std::string::npos) return cell;
   std::string quoted = "\"";
   for (char c : cell) {
     if (c == '"') quoted += '"';

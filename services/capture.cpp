@@ -28,6 +28,16 @@ Result<models::Capture> CaptureService::GetCaptureById(int64_t id) {
   return p->GetCapturesByID(id);
 }
 
+Result<> CaptureService::CheckStore() { return p->CheckCaptures(); }
+
+Result<CaptureService::CaptureCounts> CaptureService::CountCaptures() {
+  CaptureCounts counts;
+  for (const models::Capture& capture : TRY(p->GetCaptures())) {
+    ++(capture.Active ? counts.active : counts.inactive);
+  }
+  return counts;
+}
+
 std::shared_ptr<CaptureService> NewCaptureService(
     std::shared_ptr<models::Persistence> persistence) {
   return std::make_shared<CaptureService>(std::move(persistence));

@@ -38,6 +38,16 @@ class CaptureService {
   // with kNotFound.
   Result<models::Capture> GetCaptureById(int64_t id);
 
+  // Whether the store can read its captures; fails with the store's error.
+  Result<> CheckStore();
+
+  // How many readable captures are active and how many are not.
+  struct CaptureCounts {
+    size_t active = 0;
+    size_t inactive = 0;
+  };
+  Result<CaptureCounts> CountCaptures();
+
  private:
   std::shared_ptr<models::Persistence> p;
 };

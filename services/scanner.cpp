@@ -15,6 +15,7 @@
 #include "platform/logger.h"
 #include "platform/ticker.h"
 #include "services/captures_by_server.h"
+#include "services/poll_metrics.h"
 #include "services/record_status.h"
 
 namespace services {
@@ -59,9 +60,22 @@ void Scanner::Scan() {
   platform::Ticker ticker(platform::Ticker::Clock::now(),
                           std::chrono::duration_cast<platform::Ticker::Clock::duration>(interval));
   while (!done->WaitUntil(ticker.next())) {
+    NoteProgress();
+    scanning_ = true;
     ScanOnce(threads.get_executor());
+    scanning_ = false;
     ticker.Advance(platform::Ticker::Clock::now());
   }
+}
+
+void Scanner::NoteProgress() {
+  progress_ = std::chrono::steady_clock::now().time_since_epoch().count();
+}
+
+bool Scanner::Responsive(std::chrono::steady_clock::time_point now) const {
+  const std::chrono::steady_clock::time_point progress{
+      std::chrono::steady_clock::duration(progress_.load())};
+  return !scanning_ || now - progress < kStallLimit;
 }
 
 void Scanner::ScanOnce(const asio::any_io_executor& threads) {
@@ -95,15 +109,18 @@ void Scanner::ScanOnce(const asio::any_io_executor& threads) {
 
 asio::awaitable<void> Scanner::PollFrom(std::span<const ServerCaptures> servers,
                                         std::atomic<size_t>& next) {
-  for (size_t i; (i = next++) < servers.size();) {
+  // Once `done` is raised no poll starts; those in flight finish their writes.
+  for (size_t i; !done->raised() && (i = next++) < servers.size();) {
     const models::Capture& first = servers[i].front();
+    const auto began = std::chrono::steady_clock::now();
     const platform::TimePoint asked = platform::TimePoint::Now();
     const Result<models::CoD4ServerStatus> status = co_await QueryServer(first.Host, first.Port);
     for (const models::Capture& capture : servers[i]) {
-      if (Result<> polled = fetchInformation(capture, status, asked); !polled) {
-        log::Error("failed to update captures", {{"err", polled.error()}});
-      }
+      Result<> polled = fetchInformation(capture, status, asked);
+      CountPoll(polled.has_value(), std::chrono::steady_clock::now() - began);
+      if (!polled) log::Error("failed to update captures", {{"err", polled.error()}});
     }
+    NoteProgress();
   }
 }
 

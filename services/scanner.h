@@ -45,10 +45,18 @@ class Scanner {
   // Runs the scan loop: the first scan one interval after the call, then on a
   // fixed grid, with at most one tick held while a scan runs. The calling
   // thread waits for the ticks; kThreads threads of the scanner's own run the
-  // polls. Returns when `done` is raised; it is looked at only while waiting,
-  // so a scan in progress always runs to its end. Failures are logged and
-  // never end the loop.
+  // polls. Returns when `done` is raised: at once while waiting, else when
+  // the polls in flight have ended (they finish their writes; no further
+  // poll of the scan starts). Failures are logged and never end the loop.
   void Scan();
+
+  // A scan that ends no poll for this long is stuck: a poll takes a few
+  // seconds at most (its reply's deadline and a few store calls).
+  static constexpr std::chrono::seconds kStallLimit{60};
+
+  // Whether the scanner works: it waits for its next tick, or its scan began
+  // or ended a poll less than kStallLimit before `now`. Safe from any thread.
+  bool Responsive(std::chrono::steady_clock::time_point now) const;
 
  private:
   // One scan over the capture list read at its start: the server of every
@@ -56,9 +64,9 @@ class Scanner {
   // on `threads`. Returns when every poll has ended.
   void ScanOnce(const boost::asio::any_io_executor& threads);
 
-  // Polls servers[next++] until the list is used up, and has each of its
-  // captures record the reply, logging each capture's failure. Both must
-  // outlive the coroutine.
+  // Polls servers[next++] until the list is used up or `done` is raised, and
+  // has each of its captures record the reply, logging each capture's
+  // failure. Both must outlive the coroutine.
   boost::asio::awaitable<void> PollFrom(std::span<const ServerCaptures> servers,
                                         std::atomic<size_t>& next);
 
@@ -76,9 +84,14 @@ class Scanner {
                                       const platform::Result<models::CoD4ServerStatus>& status,
                                       platform::TimePoint asked);
 
+  // Notes, for Responsive, that the scan has moved on.
+  void NoteProgress();
+
   std::shared_ptr<models::Persistence> p;
   std::shared_ptr<platform::StopSignal> done;
   std::chrono::nanoseconds interval;
+  std::atomic<bool> scanning_ = false;
+  std::atomic<std::chrono::steady_clock::rep> progress_ = 0;  // steady_clock ticks
 };
 
 // How many polls of a scan may be in flight at once: kMaxPollsInFlight, or a

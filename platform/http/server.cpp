@@ -2,8 +2,10 @@
 
 #include <fmt/format.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/executor_work_guard.hpp>
@@ -17,9 +19,11 @@
 #include <chrono>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/http/internal/connection.h"
@@ -172,6 +176,10 @@ class IoLoops {
     asio::io_context io{1};  // run by one thread
     // Keeps run() going while the loop has no connection.
     asio::executor_work_guard<asio::io_context::executor_type> keep_running{io.get_executor()};
+    // A timer sets up the loop's event queue (three descriptors) now: set up
+    // on the first connection handed to the loop, it could fail at the file
+    // limit, and would then throw out of the accept and end the process.
+    asio::steady_timer event_queue{io};
   };
 
   std::vector<std::unique_ptr<Loop>> loops_;
@@ -189,6 +197,16 @@ struct HttpServer::Impl {
   asio::awaitable<void> AcceptLoop();
   // Runs on the first loop when a connection has ended.
   void ConnectionEnded();
+  // Runs on the first loop: closes the listener, ends the reading of every
+  // open connection (so that an idle one ends, and a busy one once it has
+  // answered) and stops the loops once no connection is left, or when
+  // `grace` has passed.
+  void BeginShutdown(std::chrono::milliseconds grace);
+  // Ends the reading of the connection on `fd` if it is still open: a read
+  // under way or to come sees the end of the stream once what has arrived is
+  // read. Runs on the connection's own loop, where it closes its socket and
+  // then, in the same handler, forgets it, so `fd` cannot be another file.
+  void StopReading(int fd);
 
   // Declared first so that it is destroyed last: the coroutine frames it
   // still holds at the end refer to the members below.
@@ -200,12 +218,18 @@ struct HttpServer::Impl {
   const ServerLimits limits;
   const size_t max_connections;
   BodyMemory bodies{limits.max_body_bytes_in_memory};
-  // Open connections; read and written on the first loop only.
-  size_t open_connections = 0;
+  // Open connections; written on the first loop only, read by load() too.
+  std::atomic<size_t> open_connections = 0;
   // Wakes the accept loop, waiting at the cap, when a connection ends.
   asio::steady_timer connection_ended{loops.first()};
   // Set by the accept loop before it stops the loops.
   std::optional<Error> accept_error;
+  // Set by BeginShutdown; read and written on the first loop only.
+  bool shutting_down = false;
+  asio::steady_timer shutdown_deadline{loops.first()};
+  // The socket of each open connection and the loop that serves it.
+  std::mutex connections_mutex;
+  std::unordered_map<int, asio::io_context*> connection_loops;
   // Destroyed first: waits for running handlers, which resume coroutines.
   HandlerPool pool{kMaxBlockingHandlers, kMaxIdleHandlerThreads};
 };
@@ -215,6 +239,7 @@ asio::awaitable<void> HttpServer::Impl::AcceptLoop() {
   auto retry_delay = kFirstAcceptRetryDelay;
   for (;;) {
     error_code ec;
+    if (shutting_down) co_return;
     if (open_connections >= max_connections) {
       // Left in the listen queue, new connections cost no descriptor.
       connection_ended.expires_at(asio::steady_timer::time_point::max());
@@ -227,10 +252,22 @@ asio::awaitable<void> HttpServer::Impl::AcceptLoop() {
     if (!ec) {
       retry_delay = kFirstAcceptRetryDelay;
       ++open_connections;
-      asio::co_spawn(
-          loop, ServeConnection(std::move(socket), {lookup, pool}, limits, bodies),
-          [this](std::exception_ptr) { asio::post(loops.first(), [this] { ConnectionEnded(); }); });
-    } else if (ec == asio::error::operation_aborted) {
+      const int fd = socket.native_handle();
+      {
+        std::lock_guard lock(connections_mutex);
+        connection_loops[fd] = &loop;
+      }
+      // The completion runs on the connection's loop right after the
+      // coroutine closed its socket.
+      asio::co_spawn(loop, ServeConnection(std::move(socket), {lookup, pool}, limits, bodies),
+                     [this, fd](std::exception_ptr) {
+                       {
+                         std::lock_guard lock(connections_mutex);
+                         connection_loops.erase(fd);
+                       }
+                       asio::post(loops.first(), [this] { ConnectionEnded(); });
+                     });
+    } else if (ec == asio::error::operation_aborted || shutting_down) {
       co_return;
     } else if (IsTransientAcceptError(ec)) {
       pause.expires_after(retry_delay);
@@ -248,6 +285,30 @@ asio::awaitable<void> HttpServer::Impl::AcceptLoop() {
 void HttpServer::Impl::ConnectionEnded() {
   --open_connections;
   connection_ended.cancel();
+  if (shutting_down && open_connections == 0) loops.Stop();
+}
+
+void HttpServer::Impl::BeginShutdown(std::chrono::milliseconds grace) {
+  if (shutting_down) return;
+  shutting_down = true;
+  error_code ignored;
+  acceptor.close(ignored);    // ends the accept under way
+  connection_ended.cancel();  // and the wait at the connection cap
+  if (open_connections == 0) {
+    loops.Stop();
+    return;
+  }
+  {
+    std::lock_guard lock(connections_mutex);
+    for (auto [fd, loop] : connection_loops) asio::post(*loop, [this, fd] { StopReading(fd); });
+  }
+  shutdown_deadline.expires_after(grace);
+  shutdown_deadline.async_wait([this](const error_code&) { loops.Stop(); });
+}
+
+void HttpServer::Impl::StopReading(int fd) {
+  std::lock_guard lock(connections_mutex);
+  if (connection_loops.contains(fd)) ::shutdown(fd, SHUT_RD);
 }
 
 HttpServer::HttpServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -291,6 +352,19 @@ Result<> HttpServer::Serve() {
 }
 
 void HttpServer::Stop() { impl_->loops.Stop(); }
+
+HttpServer::Load HttpServer::load() const {
+  return {.connections = impl_->open_connections.load(),
+          .body_bytes = impl_->limits.max_body_bytes_in_memory - impl_->bodies.free()};
+}
+
+void HttpServer::Post(std::function<void()> task) {
+  asio::post(impl_->loops.first(), std::move(task));
+}
+
+void HttpServer::Shutdown(std::chrono::milliseconds grace) {
+  asio::post(impl_->loops.first(), [impl = impl_.get(), grace] { impl->BeginShutdown(grace); });
+}
 
 Result<> ListenAndServe(std::string_view address, Router router) {
   auto server = TRY(HttpServer::Listen(address, std::move(router)));

@@ -36,6 +36,8 @@ inline constexpr std::chrono::milliseconds kCloseTimeout = std::chrono::seconds(
 inline constexpr size_t kMaxConnections = 16384;
 // Bytes that request bodies, across every connection, hold in memory at once.
 inline constexpr size_t kMaxBodyBytesInMemory = 64 * 1024 * 1024;
+// How long a shutdown waits for the open connections to end (Shutdown).
+inline constexpr std::chrono::milliseconds kShutdownGrace = std::chrono::seconds(10);
 
 // The open connections the file limit leaves room for: half the soft limit of
 // open files, at most kMaxConnections, and at least 1. The other half is kept
@@ -106,6 +108,27 @@ class HttpServer {
   // Makes Serve return soon; requests in progress are dropped unanswered.
   // Safe from any thread, also before Serve.
   void Stop();
+
+  // What the clients hold of the server now: open connections, and bytes
+  // of request bodies in memory. Safe from any thread.
+  struct Load {
+    size_t connections = 0;
+    size_t body_bytes = 0;
+  };
+  Load load() const;
+
+  // Runs `task` on the I/O thread that accepts, after what is queued there
+  // already: a task that does not run soon tells of a stuck event loop. Safe
+  // from any thread; a task posted after Serve has returned never runs.
+  void Post(std::function<void()> task);
+
+  // Stops accepting at once and ends the open connections as soon as each
+  // has answered the request it is serving: an idle keep-alive connection
+  // ends at once, a request whose handler runs gets its answer, a request
+  // still arriving is served only as far as its bytes are already in. After
+  // at most `grace` Serve returns, dropping the connections still open. Safe
+  // from any thread, also before Serve; a later call changes nothing.
+  void Shutdown(std::chrono::milliseconds grace = kShutdownGrace);
 
  private:
   struct Impl;

@@ -5,12 +5,12 @@
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <cerrno>
 #include <mutex>
 #include <optional>
 #include <system_error>
-#include <thread>
 
 #include "platform/net/address_error.h"
 #include "platform/net/run_to_end.h"
@@ -48,10 +48,19 @@ Lookup RunLookup(const Query& query, int flags) {
   return lookup;
 }
 
-// A lookup on a detached thread, shared so that whichever side lets go last
+// The threads that run the lookups, kLookupThreads at most; a lookup beyond
+// them waits in their queue. Never destroyed: a lookup that the resolver
+// holds up must not hold up the end of the process.
+asio::thread_pool& LookupThreads() {
+  static auto* threads = new asio::thread_pool(kLookupThreads);
+  return *threads;
+}
+
+// A lookup on a lookup thread, shared so that whichever side lets go last
 // frees it, and with it the addresses. While the coroutine waits, `waiter`
 // and `timer` say where to wake it; the coroutine clears both before it goes
-// on, so the thread never touches an executor or timer that may be gone.
+// on, so the thread never touches an executor or timer that may be gone, and
+// a lookup whose waiter has gone before a thread took it is not run at all.
 struct PendingLookup {
   std::mutex mutex;
   std::optional<Lookup> lookup;
@@ -80,11 +89,13 @@ asio::awaitable<Result<Lookup>> LookupWithin(Query query,
     pending->waiter = executor;
     pending->timer = &timer;
   }
-  try {
-    std::thread([pending, query] { Finish(pending, RunLookup(query, 0)); }).detach();
-  } catch (const std::system_error& error) {
-    co_return Fail(AddressError("lookup", query.host, error.what()));
-  }
+  asio::post(LookupThreads(), [pending, query] {
+    {
+      std::lock_guard lock(pending->mutex);
+      if (!pending->waiter) return;  // its deadline passed while it was queued
+    }
+    Finish(pending, RunLookup(query, 0));
+  });
   boost::system::error_code ignored;  // expiry and the thread's cancel both end the wait
   co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
 

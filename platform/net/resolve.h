@@ -5,6 +5,7 @@
 
 #include <boost/asio/awaitable.hpp>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -13,6 +14,10 @@
 
 namespace platform {
 
+// Name lookups that run at once; each holds a thread while the resolver
+// works, and a slow resolver must not make them pile up.
+inline constexpr size_t kLookupThreads = 16;
+
 // The addresses of `host` at `port` for sockets of type `socket_type`
 // (SOCK_STREAM or SOCK_DGRAM) and of address family `family` (AF_UNSPEC for
 // any). A host that holds a NUL byte fails with "lookup <quoted host>: invalid
@@ -20,6 +25,9 @@ namespace platform {
 // thread of its own while the coroutine waits, no later than `deadline`: then
 // the error is "lookup <host>: i/o timeout" and the lookup finishes
 // unobserved. Other failures are "lookup <host>: <the resolver's own text>".
+// Lookups run on kLookupThreads threads shared by the process; one beyond
+// them waits for a thread, within the same deadline, and is dropped unrun
+// when the deadline passes first.
 //
 // Runs on the calling coroutine's executor, which must not run two of its
 // handlers at once (a strand, or an io_context run by one thread).

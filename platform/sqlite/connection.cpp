@@ -1,5 +1,7 @@
 #include "platform/sqlite/connection.h"
 
+#include "platform/sqlite/error_count.h"
+
 namespace platform::sqlite {
 
 Result<std::unique_ptr<Connection>> Connection::Open(const std::string& uri) {
@@ -10,6 +12,7 @@ Result<std::unique_ptr<Connection>> Connection::Open(const std::string& uri) {
       uri.c_str(), &db,
       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
   if (code != SQLITE_OK) {
+    CountError(code);
     Error error = Error::Other(db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code));
     sqlite3_close(db);
     return Fail(std::move(error));
@@ -21,6 +24,7 @@ Result<std::unique_ptr<Connection>> Connection::Open(const std::string& uri) {
   code = sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL", nullptr,
                       nullptr, nullptr);
   if (code != SQLITE_OK) {
+    CountError(code);
     Error error = Error::Other(sqlite3_errmsg(db));
     sqlite3_close(db);
     return Fail(std::move(error));
@@ -42,7 +46,10 @@ Result<Statement> Connection::Prepare(std::string_view sql) {
   sqlite3_stmt* stmt = nullptr;
   int code = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()),
                                 SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
-  if (code != SQLITE_OK) return Fail(Error::Other(sqlite3_errmsg(db_)));
+  if (code != SQLITE_OK) {
+    CountError(code);
+    return Fail(Error::Other(sqlite3_errmsg(db_)));
+  }
   if (stmt == nullptr) return Fail(Error::Other("empty statement"));
 
   const size_t bytes =

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/sqlite/error_count.h"
+
 namespace platform::sqlite {
 
 Statement::Statement(Statement&& other) noexcept
@@ -39,12 +41,14 @@ Statement& Statement::BindNull() {
 Result<bool> Statement::Step() {
   if (bind_code_ != SQLITE_OK) {
     last_code_ = bind_code_;
+    CountError(bind_code_);
     return Fail(Error::Other(sqlite3_errstr(bind_code_)));
   }
   if (last_code_ == SQLITE_DONE) return false;  // stepping again would run it anew
   last_code_ = sqlite3_step(stmt_);
   if (last_code_ == SQLITE_ROW) return true;
   if (last_code_ == SQLITE_DONE) return false;
+  CountError(last_code_);
   return Fail(Error::Other(sqlite3_errmsg(db_)));
 }
 

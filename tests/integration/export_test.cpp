@@ -80,6 +80,36 @@ TEST_F(ExportTest, CsvHasThePagesRowsWithFormulasDefused) {
             "'@SUM(A1),-4,0,-4\r\n");
 }
 
+TEST_F(ExportTest, CsvDefusesFormulasThatFollowASeparatorInsideACell) {
+  auto store = models::NewSQLitePersistence(app_.dir().database().string());
+  ASSERT_TRUE(store) << store.error().message();
+  models::Capture capture{.Host = "127.0.0.1",
+                          .Port = "28960",
+                          .Name = "Separators",
+                          .Active = true,
+                          .Start = TimePoint::FromUnix(1717451000)};
+  ASSERT_TRUE((*store)->CreateCapture(capture));
+  models::MapScore map{
+      .CaptureID = capture.ID, .StartTime = TimePoint::FromUnix(1717451685), .Map = "mp;=map"};
+  ASSERT_TRUE((*store)->CreateMapScore(map));
+  // Spreadsheets in many locales split on semicolons; a field may start after one.
+  ASSERT_TRUE((*store)->CreateOrUpdateScores({
+      {.Name = "x;=1+1", .MapScoreID = map.ID, .Points = 3, .Ping = 5},
+      {.Name = "a\t@b", .MapScoreID = map.ID, .Points = 2, .Ping = 5},
+      {.Name = "c,-d", .MapScoreID = map.ID, .Points = 1, .Ping = 5},
+      {.Name = "e;f", .MapScoreID = map.ID, .Points = 0, .Ping = 5},
+  }));
+
+  RawResponse response = app_.Get("/captures/" + std::to_string(capture.ID) + "/scores.csv");
+  EXPECT_EQ(response.status, 200);
+  EXPECT_EQ(response.body,
+            "Name,Total,\"mp;'=map (2024-06-03T21:54:45Z)\"\r\n"
+            "\"x;'=1+1\",3,3\r\n"
+            "a\t'@b,2,2\r\n"
+            "\"c,'-d\",1,1\r\n"
+            "\"e;f\",0,0\r\n");
+}
+
 TEST_F(ExportTest, JsonHasTheCaptureItsMapsAndThePagesRowsWithPings) {
   RawResponse response = app_.Get("/captures/" + id_ + "/scores.json");
 

@@ -116,9 +116,11 @@ TEST(SQLitePersistenceOpenTest, LeavesAnExistingTableWithOtherColumnsAlone) {
 
 TEST(SQLitePersistenceOpenTest, FailsWhenTheFileCannotBeCreated) {
   platform::sqlite::testing::ScratchDatabase scratch;
-  auto store = NewSQLitePersistence(scratch.Path() + "/missing/local.db");
+  const std::string location = scratch.Path() + "/missing/local.db";
+  auto store = NewSQLitePersistence(location);
   ASSERT_FALSE(store.has_value());
-  EXPECT_EQ(store.error(), platform::Error::Other("unable to open database file"));
+  EXPECT_EQ(store.error(),
+            platform::Error::Other("open " + location + ": unable to open database file"));
 }
 
 TEST_F(SQLitePersistenceTest, AnEmptyDatabaseHasNothingAndThatIsNoError) {

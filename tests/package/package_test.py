@@ -116,6 +116,7 @@ class PackageTest(unittest.TestCase):
         fields = run("dpkg-deb", "-f", str(self.deb), "Package", "Depends").stdout
         self.assertIn("Package: scorekeeper", fields)
         self.assertIn("libsqlite3", fields)
+        self.assertIn("libsystemd0", fields)
 
     def test_upgrade_keeps_data_and_settings_and_purge_removes_them(self):
         # dpkg itself, on a root and a database of its own; the scripts run
@@ -166,6 +167,8 @@ class PackageTest(unittest.TestCase):
             "RestrictAddressFamilies=AF_INET AF_INET6 AF_UNIX",
             "SystemCallFilter=@system-service",
             "CapabilityBoundingSet=",
+            "Type=notify",
+            "WatchdogSec=30s",
         ):
             self.assertIn(setting + "\n", self.unit)
         if shutil.which("systemd-analyze") is None:

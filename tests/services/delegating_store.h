@@ -47,6 +47,7 @@ class DelegatingStore : public models::Persistence {
     ON_CALL(*this, SaveMapClock).WillByDefault([this](const models::MapClock& clock) {
       return real_->SaveMapClock(clock);
     });
+    ON_CALL(*this, CheckCaptures).WillByDefault([this] { return real_->CheckCaptures(); });
   }
 
   MOCK_METHOD(platform::Result<>, CreateCapture, (models::Capture&), (override));
@@ -62,6 +63,7 @@ class DelegatingStore : public models::Persistence {
               (override));
   MOCK_METHOD(platform::Result<>, SetMapScoreStart, (int64_t, models::TimePoint), (override));
   MOCK_METHOD(platform::Result<>, SaveMapClock, (const models::MapClock&), (override));
+  MOCK_METHOD(platform::Result<>, CheckCaptures, (), (override));
 
  private:
   std::shared_ptr<models::Persistence> real_;

@@ -119,6 +119,10 @@ std::optional<int> ChildProcess::Terminate() {
   return exit_status_;
 }
 
+void ChildProcess::SendSignal(int signal_number) {
+  if (pid_ > 0) kill(pid_, signal_number);
+}
+
 void ChildProcess::Signal(int signal_number) {
   if (pid_ <= 0) return;
   kill(pid_, signal_number);

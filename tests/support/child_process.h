@@ -47,6 +47,10 @@ class ChildProcess {
   // Sends SIGTERM and waits for the end; the exit status, or none when the
   // signal ended the process (or it had ended before).
   std::optional<int> Terminate();
+  // Sends `signal_number` and returns at once; WaitForExit tells the end.
+  void SendSignal(int signal_number);
+  // The process id while it runs, else -1.
+  pid_t pid() const { return pid_; }
 
  private:
   bool WaitForText(const std::filesystem::path& output, const std::string& text,

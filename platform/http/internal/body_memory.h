@@ -13,6 +13,9 @@ class BodyMemory {
   BodyMemory(const BodyMemory&) = delete;
   BodyMemory& operator=(const BodyMemory&) = delete;
 
+  // The bytes not held by any body now.
+  size_t free() const { return free_.load(); }
+
   // One body's hold on the memory; gives back what it holds when destroyed.
   class Share {
    public:

@@ -1,0 +1,36 @@
+#include "platform/http/request_metrics.h"
+
+#include <prometheus/counter.h>
+#include <prometheus/histogram.h>
+
+#include <chrono>
+
+#include "platform/metrics.h"
+
+namespace platform::http {
+
+Handler CountRequests(std::string route, Handler handler) {
+  static auto& requests = prometheus::BuildCounter()
+                              .Name("scorekeeper_http_requests_total")
+                              .Help("HTTP requests answered, by route, method and status")
+                              .Register(metrics::Registry());
+  static auto& durations = prometheus::BuildHistogram()
+                               .Name("scorekeeper_http_request_duration_seconds")
+                               .Help("Time the handler took to answer, by route")
+                               .Register(metrics::Registry());
+  auto& duration = durations.Add(
+      {{"route", route}},
+      prometheus::Histogram::BucketBoundaries{0.001, 0.005, 0.01, 0.05, 0.1, 0.5, 1, 2, 5});
+  return [route = std::move(route), handler = std::move(handler), &duration](ResponseWriter& w,
+                                                                             Request& r) {
+    const auto start = std::chrono::steady_clock::now();
+    handler(w, r);
+    duration.Observe(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    // The method is one of the nine the router knows, so the labels stay few.
+    requests.Add({{"route", route}, {"method", r.method}, {"status", std::to_string(w.status())}})
+        .Increment();
+  };
+}
+
+}  // namespace platform::http

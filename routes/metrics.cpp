@@ -1,0 +1,42 @@
+#include "routes/metrics.h"
+
+#include <prometheus/gauge.h>
+
+#include "platform/metrics.h"
+
+namespace routes {
+
+platform::http::Handler MetricsPage(std::shared_ptr<services::CaptureService> cs,
+                                    std::function<platform::http::HttpServer::Load()> load) {
+  auto& registry = platform::metrics::Registry();
+  auto& captures = prometheus::BuildGauge()
+                       .Name("scorekeeper_captures")
+                       .Help("Captures in the store, by state")
+                       .Register(registry);
+  auto& active = captures.Add({{"state", "active"}});
+  auto& inactive = captures.Add({{"state", "inactive"}});
+  auto& connections = prometheus::BuildGauge()
+                          .Name("scorekeeper_http_connections")
+                          .Help("Open connections of the web interface")
+                          .Register(registry)
+                          .Add({});
+  auto& body_bytes = prometheus::BuildGauge()
+                         .Name("scorekeeper_http_body_bytes_held")
+                         .Help("Bytes of request bodies the web interface holds in memory")
+                         .Register(registry)
+                         .Add({});
+  return [cs = std::move(cs), load = std::move(load), &active, &inactive, &connections,
+          &body_bytes](platform::http::ResponseWriter& w, platform::http::Request&) {
+    if (auto counts = cs->CountCaptures()) {
+      active.Set(static_cast<double>(counts->active));
+      inactive.Set(static_cast<double>(counts->inactive));
+    }
+    const platform::http::HttpServer::Load now = load();
+    connections.Set(static_cast<double>(now.connections));
+    body_bytes.Set(static_cast<double>(now.body_bytes));
+    w.headers().Set("Content-Type", platform::metrics::kContentType);
+    w.Write(platform::metrics::Exposition());
+  };
+}
+
+}  // namespace routes

@@ -12,13 +12,13 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
-#include <boost/beast/http/rfc7230.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <limits>
 #include <optional>
 #include <string_view>
 
 #include "platform/http/error_text.h"
+#include "platform/http/internal/request_framing.h"
 #include "platform/http/internal/request_target.h"
 #include "platform/http/internal/wire_response.h"
 #include "platform/text/ascii.h"
@@ -174,19 +174,6 @@ asio::awaitable<bool> AwaitRequestStart(Stream& stream, beast::flat_buffer& buff
   co_return true;
 }
 
-// Whether a request's Transfer-Encoding, if it has one, ends in chunked.
-// Without chunked last the body's end cannot be known, and reading it as no
-// body would serve its bytes as the next request.
-bool BodyEndIsKnown(const Parser::value_type& message) {
-  std::optional<std::string_view> last_coding;
-  for (const auto& field : message) {
-    if (field.name() != bhttp::field::transfer_encoding) continue;
-    last_coding = "";
-    for (auto coding : bhttp::token_list(field.value())) last_coding = coding;
-  }
-  return !last_coding || EqualsIgnoringCase(*last_coding, "chunked");
-}
-
 // Serves the next request. The first request of a connection must be in
 // within the header time-out of the connection's start; a later one may keep
 // the connection idle for the idle time-out, then has the header time-out
@@ -210,10 +197,12 @@ asio::awaitable<Next> ServeRequest(Stream& stream, beast::flat_buffer& buffer,
 
   const auto& message = parser.get();
   bool head_request = message.method() == bhttp::verb::head;
-  auto target = ParseRequestTarget(message.method_string(), message.target());
-  if (!target || !BodyEndIsKnown(message)) {
-    co_return co_await Refuse(stream, limits, 400, head_request);
+  FramingVerdict framing_verdict = CheckFraming(message.base(), message.version());
+  if (framing_verdict.refuse_status != 0) {
+    co_return co_await Refuse(stream, limits, framing_verdict.refuse_status, head_request);
   }
+  auto target = ParseRequestTarget(message.method_string(), message.target());
+  if (!target) co_return co_await Refuse(stream, limits, 400, head_request);
   Request request = MakeRequest(message, std::move(*target));
 
   BodyMemory::Share body_memory(bodies);
@@ -250,7 +239,8 @@ asio::awaitable<Next> ServeRequest(Stream& stream, beast::flat_buffer& buffer,
 
   ResponseFraming framing{.head_request = head_request,
                           .version = request.version,
-                          .keep_alive = parser.get().keep_alive() && !request.body_too_large};
+                          .keep_alive = parser.get().keep_alive() && !request.body_too_large &&
+                                        !framing_verdict.close_after};
   co_return co_await Send(stream, writer, framing, limits);
 }
 

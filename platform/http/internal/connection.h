@@ -36,9 +36,9 @@ struct HandlerPlacement {
 // length, else what it has taken so far) is not free in `bodies`, is not
 // kept: the handler sees an empty body with `body_too_large` set, and the
 // connection closes after the response. A header block over
-// kMaxRequestHeaderBytes is answered 431, any other malformed request 400
-// (a Transfer-Encoding whose last coding is not chunked among them), and the
-// connection closes. Empty lines before a request line are skipped. A client
+// kMaxRequestHeaderBytes is answered 431, a framing that CheckFraming
+// refuses (internal/request_framing.h) 400 or 501, any other malformed
+// request 400, and the connection closes. Empty lines before a request line are skipped. A client
 // that overruns one of the time-outs in `limits` (header, idle, body stall,
 // send stall, polite close) loses the connection without an answer. Never
 // throws for anything a client does; a vanished client just ends the

@@ -260,16 +260,22 @@ TEST_F(ServerTest, BodiesOverTenMebibytesAreNotKeptAndCloseTheConnection) {
   };
   const Case cases[] = {
       {"length at the limit",
-       "POST / HTTP/1.1\r\nContent-Length: " + limit + "\r\n\r\n" + std::string(kBodyLimit, 'b'),
+       "POST / HTTP/1.1\r\nHost: test\r\nContent-Length: " + limit + "\r\n\r\n" +
+           std::string(kBodyLimit, 'b'),
        false},
-      {"length over the limit", "POST / HTTP/1.1\r\nContent-Length: " + over + "\r\n\r\n", true},
+      {"length over the limit",
+       "POST / HTTP/1.1\r\nHost: test\r\nContent-Length: " + over + "\r\n\r\n", true},
       {"length over the limit, expecting 100-continue",
-       "POST / HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: " + over + "\r\n\r\n", true},
+       "POST / HTTP/1.1\r\nHost: test\r\nExpect: 100-continue\r\nContent-Length: " + over +
+           "\r\n\r\n",
+       true},
       {"chunks up to the limit",
-       "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" + Chunked(kBodyLimit, 1 << 20),
+       "POST / HTTP/1.1\r\nHost: test\r\nTransfer-Encoding: chunked\r\n\r\n" +
+           Chunked(kBodyLimit, 1 << 20),
        false},
       {"chunks past the limit",
-       "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" + Chunked(kBodyLimit + 1, 1 << 20),
+       "POST / HTTP/1.1\r\nHost: test\r\nTransfer-Encoding: chunked\r\n\r\n" +
+           Chunked(kBodyLimit + 1, 1 << 20),
        true},
   };
   for (const auto& c : cases) {
@@ -299,7 +305,8 @@ TEST_F(ServerTest, RefusesMalformedRequestsAndCloses) {
       {"bad escape in the path", Get("/a%zz"), 400},
       {"not a request line", "HELLO THERE\r\n\r\n", 400},
       {"relative target", Get("captures/7"), 400},
-      {"broken chunk", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 400},
+      {"broken chunk", "POST / HTTP/1.1\r\nHost: test\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
+       400},
       {"header block over 64 KiB",
        Get("/", "HTTP/1.1", "X-Big: " + std::string(65536, 'a') + "\r\n"), 431},
       {"version other than 1.0 and 1.1", Get("/", "HTTP/2.0"), 400},
@@ -316,15 +323,22 @@ TEST_F(ServerTest, RefusesMalformedRequestsAndCloses) {
   }
 }
 
-TEST_F(ServerTest, TransferCodingsThatDoNotEndInChunkedAreRefused) {
+TEST_F(ServerTest, TransferCodingsOtherThanOneFinalChunkedAreRefused) {
   Start([](ResponseWriter& w, const Request& r) { w.Write(r.path + " " + r.body); });
   struct Case {
     std::string_view codings;
     int status;
   };
   const Case cases[] = {
-      {"gzip", 400}, {"chunked, gzip", 400}, {"identity", 400},
-      {"", 400},     {"gzip, chunked", 200}, {"Chunked", 200},
+      {"gzip", 400},
+      {"chunked, gzip", 400},
+      {"identity", 400},
+      {"", 400},
+      {"chunked, chunked", 400},
+      {"chunked,chunked", 400},
+      {"gzip, chunked", 501},
+      {"identity, chunked", 501},
+      {"Chunked", 200},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.codings);
@@ -336,12 +350,47 @@ TEST_F(ServerTest, TransferCodingsThatDoNotEndInChunkedAreRefused) {
                     .has_value());
     RawResponse response = client.ReadResponse().value();
     EXPECT_EQ(response.status, c.status);
-    if (c.status == 400) {
+    if (c.status != 200) {
       EXPECT_TRUE(client.ServerClosed());
+      EXPECT_NE(LastRequest().path, "/smuggled");
     } else {
       EXPECT_EQ(response.body, "/post ccc");
       EXPECT_EQ(client.ReadResponse().value().body, "/smuggled ");
     }
+  }
+}
+
+TEST_F(ServerTest, TransferEncodingOnHttp10IsServedThenTheConnectionCloses) {
+  Start([](ResponseWriter& w, const Request& r) { w.Write(r.path + " " + r.body); });
+  RawHttpClient client = Connect();
+  ASSERT_TRUE(client
+                  .Send("POST /post HTTP/1.0\r\nConnection: keep-alive\r\n"
+                        "Transfer-Encoding: chunked\r\n\r\n" +
+                        Chunked(3, 3) + Get("/smuggled", "HTTP/1.0"))
+                  .has_value());
+  RawResponse response = client.ReadResponse().value();
+  EXPECT_EQ(response.status, 200);
+  EXPECT_EQ(response.body, "/post ccc");
+  EXPECT_EQ(response.headers.Value("Connection"), "close");
+  EXPECT_TRUE(client.ServerClosed());
+}
+
+TEST_F(ServerTest, Http11NeedsExactlyOneHost) {
+  Start(WritePath);
+  struct Case {
+    std::string_view name;
+    std::string bytes;
+    int status;
+  };
+  const Case cases[] = {
+      {"no Host", "GET /a HTTP/1.1\r\n\r\n", 400},
+      {"two Hosts", "GET /a HTTP/1.1\r\nHost: test\r\nHost: other\r\n\r\n", 400},
+      {"one Host", Get("/a"), 200},
+      {"HTTP/1.0 without Host", "GET /a HTTP/1.0\r\n\r\n", 200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Exchange(c.bytes).status, c.status);
   }
 }
 
@@ -518,7 +567,8 @@ TEST_F(ServerTest, ClientsThatVanishDoNotStopTheServer) {
   half_head.Close();
   RawHttpClient half_body = Connect();
   ASSERT_TRUE(
-      half_body.Send("POST / HTTP/1.1\r\nContent-Length: 100\r\n\r\n0123456789").has_value());
+      half_body.Send("POST / HTTP/1.1\r\nHost: test\r\nContent-Length: 100\r\n\r\n0123456789")
+          .has_value());
   half_body.Close(/*reset=*/true);
 
   EXPECT_EQ(Exchange(Get("/")).status, 200);
@@ -560,9 +610,10 @@ TEST_F(ServerTest, StalledConnectionsAreClosedAfterTheirTimeOut) {
       {"half-sent header", "", "GET / HTTP/1.1\r\nHo"},
       {"idle keep-alive connection", Get("/one"), ""},
       {"half-sent header after a request", Get("/one"), "GET / HTTP/1.1\r\nHo"},
-      {"half-sent body", "", "POST / HTTP/1.1\r\nContent-Length: 100\r\n\r\n0123456789"},
+      {"half-sent body", "",
+       "POST / HTTP/1.1\r\nHost: test\r\nContent-Length: 100\r\n\r\n0123456789"},
       {"half-sent chunked body", "",
-       "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel"},
+       "POST / HTTP/1.1\r\nHost: test\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel"},
       {"client that never closes after Connection: close",
        Get("/one", "HTTP/1.1", "Connection: close\r\n"), ""},
   };
@@ -655,7 +706,8 @@ TEST_F(ServerTest, BodiesThatFindTheirShareOfMemoryTakenCountAsTooLarge) {
   const Case cases[] = {
       {"announced length", post(600) + std::string(600, 'b')},
       {"announced length, expecting 100-continue", post(600, "Expect: 100-continue\r\n")},
-      {"chunks", "POST /post HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" + Chunked(2000, 100)},
+      {"chunks", "POST /post HTTP/1.1\r\nHost: test\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                     Chunked(2000, 100)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

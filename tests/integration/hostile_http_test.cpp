@@ -1,0 +1,68 @@
+// Requests written to abuse the HTTP layer of the real binary: framing that
+// could smuggle a second request, bodies that would hold memory, Host names
+// that a rebinding page would send.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/sqlite/connection.h"
+#include "tests/integration/app_with_game_server.h"
+
+namespace integration {
+namespace {
+
+class HostileHttpTest : public AppWithGameServerTest {
+ protected:
+  std::string Head(std::string_view method, std::string_view target) const {
+    return std::string(method) + " " + std::string(target) +
+           " HTTP/1.1\r\nHost: " + LoopbackAddress(app_.port()) + "\r\n";
+  }
+
+  std::string ValidForm(std::string_view name) const {
+    return "host=" + game_->host() + "&port=" + std::to_string(game_->port()) +
+           "&name=" + std::string(name);
+  }
+
+  // Creates a capture through the form; fails the test unless it redirects.
+  void Create(std::string_view name) const {
+    EXPECT_EQ(app_.PostForm("/new/capture", ValidForm(name)).status, 303) << name;
+  }
+
+  int64_t StoredCaptures() const {
+    auto db = platform::sqlite::Connection::Open("file:" + app_.dir().database().string());
+    if (!db) {
+      ADD_FAILURE() << db.error().message();
+      return -1;
+    }
+    auto count = (*db)->Prepare(R"(SELECT COUNT(*) FROM "captures")");
+    if (!count || !count->Step()) {
+      ADD_FAILURE() << "cannot count the captures";
+      return -1;
+    }
+    return count->Int64(0);
+  }
+};
+
+TEST_F(HostileHttpTest, ABodyFramedTwiceCannotCarryASecondRequest) {
+  Create("smuggling-target");
+  ASSERT_EQ(StoredCaptures(), 1);
+  const std::string hidden = Head("DELETE", "/captures/1") + "\r\n";
+  for (std::string_view codings : {"chunked, chunked", "gzip, chunked", "chunked, identity"}) {
+    SCOPED_TRACE(codings);
+    auto client = RawHttpClient::Connect("127.0.0.1", app_.port());
+    ASSERT_TRUE(client) << client.error().message();
+    ASSERT_TRUE(client->Send(Head("POST", "/new/capture") +
+                             "Content-Type: application/x-www-form-urlencoded\r\n"
+                             "Transfer-Encoding: " +
+                             std::string(codings) + "\r\n\r\n" + hidden));
+    auto response = client->ReadResponse();
+    ASSERT_TRUE(response) << response.error().message();
+    EXPECT_GE(response->status, 400);
+    EXPECT_TRUE(client->ServerClosed());
+  }
+  EXPECT_EQ(StoredCaptures(), 1);
+}
+
+}  // namespace
+}  // namespace integration

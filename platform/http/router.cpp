@@ -155,10 +155,7 @@ class Router::Table {
   // only when the one before found nothing further down.
   static const Entry* FindFrom(const Node& node, std::span<const std::string_view> segments,
                                std::string_view method, std::vector<std::string_view>& values) {
-    if (segments.empty()) {
-      auto route = node.routes.find(method);
-      return route == node.routes.end() ? nullptr : &route->second;
-    }
+    if (segments.empty()) return EntryFor(node.routes, method);
     std::string_view segment = segments.front();
     if (auto literal = node.literals.find(segment); literal != node.literals.end()) {
       if (const Entry* route = FindFrom(*literal->second, segments.subspan(1), method, values)) {
@@ -172,8 +169,17 @@ class Router::Table {
       }
       values.pop_back();
     }
-    auto route = node.catch_all_routes.find(method);
-    return route == node.catch_all_routes.end() ? nullptr : &route->second;
+    return EntryFor(node.catch_all_routes, method);
+  }
+
+  // The entry of `routes` for `method`; for HEAD without one of its own, the
+  // GET entry of the same pattern, whose response the server sends without
+  // its body.
+  static const Entry* EntryFor(const std::map<std::string, Entry, std::less<>>& routes,
+                               std::string_view method) {
+    auto route = routes.find(method);
+    if (route == routes.end() && method == "HEAD") route = routes.find("GET");
+    return route == routes.end() ? nullptr : &route->second;
   }
 
   void RefuseMethod(ResponseWriter& w, const Request& req) const {

@@ -36,8 +36,10 @@ struct Route {
 //
 // Only routes registered under the request's own method take part, so a path
 // that a route serves under another method falls through to whatever else
-// matches. A method outside the nine below is answered 405 with an empty body
-// (and an Allow header naming the methods that would match the path); no
+// matches. HEAD is the exception: where a pattern has no HEAD route of its
+// own, its GET route serves HEAD too (the server sends the head of the GET
+// response, Content-Length included, without the body). A method outside the nine below is answered
+// 405 with an empty body (and an Allow header naming the methods that would match the path); no
 // match at all is answered 404 "404 page not found".
 //
 // The path matched is req.MatchPath(): the client's escaped text when the

@@ -1,6 +1,6 @@
-// Requests written to abuse the HTTP layer of the real binary: framing that
-// could smuggle a second request, bodies that would hold memory, Host names
-// that a rebinding page would send.
+// The HTTP layer of the real binary: HEAD on its pages, and requests written
+// to abuse it: framing that could smuggle a second request, bodies that would
+// hold memory, Host names that a rebinding page would send.
 
 #include <gtest/gtest.h>
 
@@ -62,6 +62,37 @@ TEST_F(HostileHttpTest, ABodyFramedTwiceCannotCarryASecondRequest) {
     EXPECT_TRUE(client->ServerClosed());
   }
   EXPECT_EQ(StoredCaptures(), 1);
+}
+
+TEST_F(HostileHttpTest, HeadOnEveryGetRouteIsTheGetResponseWithoutItsBody) {
+  Create("head-requests");
+  struct Case {
+    std::string_view target;
+    bool same_length;  // false: the page tells a time, which may tick between the two
+  };
+  const Case cases[] = {
+      {"/health", true},
+      {"/new/capture", true},
+      {"/assets/style.css", true},
+      {"/captures/1/scores.csv", true},
+      {"/captures/1/scores.json", true},
+      {"/", false},
+      {"/captures/1", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    RawResponse get = app_.Get(c.target);
+    RawResponse head = app_.Send("HEAD", c.target);
+    EXPECT_EQ(get.status, 200);
+    EXPECT_EQ(head.status, 200);
+    EXPECT_EQ(head.body, "");
+    EXPECT_EQ(head.headers.Value("Content-Type"), get.headers.Value("Content-Type"));
+    if (c.same_length) {
+      EXPECT_EQ(head.headers.Value("Content-Length"), std::to_string(get.body.size()));
+    } else {
+      EXPECT_NE(head.headers.Value("Content-Length"), "0");
+    }
+  }
 }
 
 }  // namespace

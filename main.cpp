@@ -60,7 +60,9 @@ int main() {
   auto done = std::make_shared<platform::StopSignal>();
   std::thread([scanner = services::NewScanner(store, 10s, done)] { scanner->Scan(); }).detach();
 
-  OrFatal(router.HandleAllMethods("/*", Public()));
+  // No route reads more of a body than a form: a larger one is answered 413.
+  using platform::http::kMaxFormBodyBytes;
+  OrFatal(router.HandleAllMethods("/*", Public(), kMaxFormBodyBytes));
   using platform::http::Blocking;
   struct Route {
     std::string_view method;
@@ -83,7 +85,8 @@ int main() {
   for (const Route& route : table) {
     auto handler = routes::Make(routes::Bind(server, route.handler));
     if (route.changes_state) handler = platform::http::RefuseCrossSite(std::move(handler));
-    OrFatal(router.Handle(route.method, route.pattern, std::move(handler), route.blocking));
+    OrFatal(router.Handle(route.method, route.pattern, std::move(handler), route.blocking,
+                          kMaxFormBodyBytes));
   }
 
   const char* listen_addr = std::getenv("LISTEN_ADDR");

@@ -41,7 +41,9 @@ struct Fixture {
           platform::http::Request& r) { return router.Lookup(r); };
   platform::http::HandlerPool pool{2, 2};
   platform::http::ServerLimits limits;
-  platform::http::BodyMemory bodies{limits.max_body_bytes_in_memory};
+  platform::http::BodyMemory bodies{limits.max_body_bytes_in_memory,
+                                    limits.body_bytes_kept_for_small_bodies,
+                                    limits.small_body_bytes};
 };
 
 // Sends `request`, closes the sending side and reads the answer until the

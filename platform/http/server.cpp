@@ -199,7 +199,8 @@ struct HttpServer::Impl {
   RouteLookup lookup;
   const ServerLimits limits;
   const size_t max_connections;
-  BodyMemory bodies{limits.max_body_bytes_in_memory};
+  BodyMemory bodies{limits.max_body_bytes_in_memory, limits.body_bytes_kept_for_small_bodies,
+                    limits.small_body_bytes};
   // Open connections; read and written on the first loop only.
   size_t open_connections = 0;
   // Wakes the accept loop, waiting at the cap, when a connection ends.

@@ -24,8 +24,11 @@ namespace platform::http {
 inline constexpr std::chrono::milliseconds kHeaderTimeout = std::chrono::seconds(10);
 // A keep-alive connection may wait this long for its next request.
 inline constexpr std::chrono::milliseconds kIdleTimeout = std::chrono::seconds(60);
-// A request body may go this long without a byte arriving.
+// A request body may go this long without a byte arriving; and the whole body
+// must be in within this time plus one second for each kMinBodyBytesPerSecond
+// of it received, so that a body sent a byte at a time cannot hold its memory.
 inline constexpr std::chrono::milliseconds kBodyStallTimeout = std::chrono::seconds(10);
+inline constexpr size_t kMinBodyBytesPerSecond = 32 * 1024;
 // A response may go this long without the client taking a byte of it.
 inline constexpr std::chrono::milliseconds kSendStallTimeout = std::chrono::seconds(10);
 // A connection closing after its response reads what the client still sends
@@ -34,8 +37,13 @@ inline constexpr std::chrono::milliseconds kCloseTimeout = std::chrono::seconds(
 // Connections open at once whatever the file limit, so that their buffers
 // (up to a 64 KiB header block each) stay within a fixed ceiling.
 inline constexpr size_t kMaxConnections = 16384;
-// Bytes that request bodies, across every connection, hold in memory at once.
+// Bytes that request bodies, across every connection, hold in memory at once;
+// a body that finds no room is answered 503 with Retry-After. Of them, the
+// last kBodyBytesKeptForSmallBodies are only for bodies of at most
+// kMaxFormBodyBytes, so that forms find room however many large bodies are
+// held.
 inline constexpr size_t kMaxBodyBytesInMemory = 64 * 1024 * 1024;
+inline constexpr size_t kBodyBytesKeptForSmallBodies = 4 * 1024 * 1024;
 
 // The open connections the file limit leaves room for: half the soft limit of
 // open files, at most kMaxConnections, and at least 1. The other half is kept
@@ -47,6 +55,7 @@ struct ServerLimits {
   std::chrono::milliseconds header_timeout = kHeaderTimeout;
   std::chrono::milliseconds idle_timeout = kIdleTimeout;
   std::chrono::milliseconds body_stall_timeout = kBodyStallTimeout;
+  size_t min_body_bytes_per_second = kMinBodyBytesPerSecond;
   std::chrono::milliseconds send_stall_timeout = kSendStallTimeout;
   std::chrono::milliseconds close_timeout = kCloseTimeout;
   // Past this many open connections (at least 1) the server accepts no more
@@ -54,6 +63,8 @@ struct ServerLimits {
   // listening.
   std::optional<size_t> max_connections;
   size_t max_body_bytes_in_memory = kMaxBodyBytesInMemory;
+  size_t body_bytes_kept_for_small_bodies = kBodyBytesKeptForSmallBodies;
+  size_t small_body_bytes = kMaxFormBodyBytes;
 };
 
 // An HTTP/1.0 and 1.1 server over plain TCP. Each connection is a coroutine

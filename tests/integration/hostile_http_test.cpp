@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/sqlite/connection.h"
 #include "tests/integration/app_with_game_server.h"
@@ -93,6 +94,30 @@ TEST_F(HostileHttpTest, HeadOnEveryGetRouteIsTheGetResponseWithoutItsBody) {
       EXPECT_NE(head.headers.Value("Content-Length"), "0");
     }
   }
+}
+
+TEST_F(HostileHttpTest, BodiesAnnouncingTheWholeBudgetLeaveRoomForARealForm) {
+  // Seven bodies that would take the whole 64 MiB that bodies share, sent a
+  // byte at a time; then one that would trickle within the form's limit.
+  constexpr size_t kShare = (64 << 20) / 7;
+  std::vector<RawHttpClient> tricklers;
+  for (int i = 0; i < 8; ++i) {
+    auto client = RawHttpClient::Connect("127.0.0.1", app_.port());
+    ASSERT_TRUE(client) << client.error().message();
+    const size_t length = i < 7 ? kShare : 60 * 1024;
+    ASSERT_TRUE(client->Send(Head("POST", "/new/capture") +
+                             "Content-Type: application/x-www-form-urlencoded\r\n"
+                             "Content-Length: " +
+                             std::to_string(length) + "\r\n\r\nh"));
+    tricklers.push_back(std::move(*client));
+  }
+  for (int i = 0; i < 7; ++i) {
+    auto refused = tricklers[i].ReadResponse();
+    ASSERT_TRUE(refused) << refused.error().message();
+    EXPECT_EQ(refused->status, 413);
+  }
+  Create("real-form");
+  EXPECT_EQ(StoredCaptures(), 1);
 }
 
 }  // namespace

@@ -87,11 +87,16 @@ asio::awaitable<Next> Send(Stream& stream, ResponseWriter& writer, const Respons
   co_return wire.keep_alive ? Next::kRequest : Next::kClose;
 }
 
-// Answers a request the server refuses, then closes.
+// How long a client refused for want of memory should wait before it asks again.
+constexpr std::string_view kRetryAfterSeconds = "5";
+
+// Answers a request the server refuses, then closes. A 503 (the server is
+// short of memory for now) says when to come back.
 asio::awaitable<Next> Refuse(Stream& stream, const ServerLimits& limits, int status,
                              bool head_request = false) {
   ResponseWriter writer;
   WriteErrorText(writer, status);
+  if (status == 503) writer.headers().Set("Retry-After", kRetryAfterSeconds);
   co_return co_await Send(stream, writer, {.head_request = head_request, .keep_alive = false},
                           limits);
 }
@@ -116,21 +121,35 @@ Request MakeRequest(const Parser::value_type& message, RequestTarget target) {
 
 enum class Body {
   kRead,       // in the parser's message
-  kTooLarge,   // over kMaxRequestBodyBytes, not kept
+  kTooLarge,   // over the route's limit, not read further
+  kNoRoom,     // no room in the memory that bodies share
   kMalformed,  // e.g. a broken chunk
-  kGone,       // the connection failed
+  kGone,       // the connection failed or the client was too slow
 };
 
-// Reads the body into `parser` unless it is too large to keep or the memory
-// it takes is not free in `share`, answering "Expect: 100-continue" first. A
-// body that brings no byte for the stall time-out ends the connection.
+// When the next byte of a body that started at `start` and has brought
+// `received` bytes so far must be in: within the stall time-out, and by
+// the body's overall allowance.
+std::chrono::steady_clock::time_point BodyDeadline(std::chrono::steady_clock::time_point start,
+                                                   size_t received, const ServerLimits& limits) {
+  using std::chrono::steady_clock;
+  auto earned = std::chrono::duration_cast<steady_clock::duration>(std::chrono::duration<double>(
+      static_cast<double>(received) / static_cast<double>(limits.min_body_bytes_per_second)));
+  return std::min(steady_clock::now() + limits.body_stall_timeout,
+                  start + limits.body_stall_timeout + earned);
+}
+
+// Reads the body into `parser` unless it is over `max_bytes` or the memory
+// it takes is not free in `share`, answering "Expect: 100-continue" first
+// (and only then). A body that brings no byte for the stall time-out, or
+// falls behind the minimum rate, ends the connection.
 asio::awaitable<Body> ReadBody(Stream& stream, beast::flat_buffer& buffer, Parser& parser,
-                               const ServerLimits& limits, BodyMemory::Share& share) {
+                               size_t max_bytes, const ServerLimits& limits,
+                               BodyMemory::Share& share) {
   if (parser.is_done()) co_return Body::kRead;
   auto length = parser.content_length();
-  if (length && (*length > kMaxRequestBodyBytes || !share.GrowTo(*length))) {
-    co_return Body::kTooLarge;
-  }
+  if (length && *length > max_bytes) co_return Body::kTooLarge;
+  if (length && !share.GrowTo(*length)) co_return Body::kNoRoom;
   const auto& message = parser.get();
   if (message.version() == 11 &&
       EqualsIgnoringCase(message[bhttp::field::expect], "100-continue")) {
@@ -139,14 +158,14 @@ asio::awaitable<Body> ReadBody(Stream& stream, beast::flat_buffer& buffer, Parse
       co_return Body::kGone;
     }
   }
-  parser.body_limit(kMaxRequestBodyBytes);
+  parser.body_limit(max_bytes);
+  const auto start = std::chrono::steady_clock::now();
   error_code ec;
   while (!parser.is_done()) {
-    stream.expires_after(limits.body_stall_timeout);
+    stream.expires_at(BodyDeadline(start, parser.get().body().size(), limits));
     co_await bhttp::async_read_some(stream, buffer, parser, Awaitable(ec));
-    if (ec == bhttp::error::body_limit || !share.GrowTo(parser.get().body().capacity())) {
-      co_return Body::kTooLarge;
-    }
+    if (ec == bhttp::error::body_limit) co_return Body::kTooLarge;
+    if (!share.GrowTo(parser.get().body().capacity())) co_return Body::kNoRoom;
     if (IsMalformedRequest(ec)) co_return Body::kMalformed;
     if (ec) co_return Body::kGone;
   }
@@ -204,23 +223,25 @@ asio::awaitable<Next> ServeRequest(Stream& stream, beast::flat_buffer& buffer,
   auto target = ParseRequestTarget(message.method_string(), message.target());
   if (!target) co_return co_await Refuse(stream, limits, 400, head_request);
   Request request = MakeRequest(message, std::move(*target));
+  Route route = handlers.lookup(request);
 
   BodyMemory::Share body_memory(bodies);
-  switch (co_await ReadBody(stream, buffer, parser, limits, body_memory)) {
+  Body body = co_await ReadBody(stream, buffer, parser, route.max_body_bytes, limits, body_memory);
+  if (body != Body::kRead) std::string().swap(parser.get().body());
+  switch (body) {
     case Body::kRead:
       request.body = std::move(parser.get().body());
       break;
     case Body::kTooLarge:
-      request.body_too_large = true;
-      std::string().swap(parser.get().body());
-      break;
+      co_return co_await Refuse(stream, limits, 413, head_request);
+    case Body::kNoRoom:
+      co_return co_await Refuse(stream, limits, 503, head_request);
     case Body::kMalformed:
       co_return co_await Refuse(stream, limits, 400, head_request);
     case Body::kGone:
       co_return Next::kDrop;
   }
 
-  Route route = handlers.lookup(request);
   ResponseWriter writer;
   bool handler_threw = false;
   auto run_handler = [&] {
@@ -239,8 +260,7 @@ asio::awaitable<Next> ServeRequest(Stream& stream, beast::flat_buffer& buffer,
 
   ResponseFraming framing{.head_request = head_request,
                           .version = request.version,
-                          .keep_alive = parser.get().keep_alive() && !request.body_too_large &&
-                                        !framing_verdict.close_after};
+                          .keep_alive = parser.get().keep_alive() && !framing_verdict.close_after};
   co_return co_await Send(stream, writer, framing, limits);
 }
 

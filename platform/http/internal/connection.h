@@ -32,14 +32,17 @@ struct HandlerPlacement {
 // server ends the connection: reads a request, runs its route's handler as
 // `handlers` says, sends the response and, on a keep-alive connection, goes
 // on with the next request.
-// A body over kMaxRequestBodyBytes, or one whose memory (its announced
-// length, else what it has taken so far) is not free in `bodies`, is not
-// kept: the handler sees an empty body with `body_too_large` set, and the
-// connection closes after the response. A header block over
+// The route's body limit applies before a byte of the body is read: a body
+// announced or grown over it is answered 413; a body whose memory (its
+// announced length, else what it has taken so far) is not free in `bodies`
+// is answered 503 with Retry-After; neither reaches the handler, and the
+// connection closes after the answer. A body must keep coming: no pause over
+// the body stall time-out, and whole within that time-out plus one second per
+// `min_body_bytes_per_second` received. A header block over
 // kMaxRequestHeaderBytes is answered 431, a framing that CheckFraming
 // refuses (internal/request_framing.h) 400 or 501, any other malformed
-// request 400, and the connection closes. Empty lines before a request line are skipped. A client
-// that overruns one of the time-outs in `limits` (header, idle, body stall,
+// request 400, and the connection closes. Empty lines before a request line
+// are skipped. A client that overruns one of the time-outs in `limits` (header, idle, body stall,
 // send stall, polite close) loses the connection without an answer. Never
 // throws for anything a client does; a vanished client just ends the
 // coroutine. `limits` and `bodies` must outlive the coroutine.

@@ -41,9 +41,7 @@ struct Fixture {
           platform::http::Request& r) { return router.Lookup(r); };
   platform::http::HandlerPool pool{2, 2};
   platform::http::ServerLimits limits;
-  platform::http::BodyMemory bodies{limits.max_body_bytes_in_memory,
-                                    limits.body_bytes_kept_for_small_bodies,
-                                    limits.small_body_bytes};
+  platform::http::ConnectionMemory memory{limits};
 };
 
 // Sends `request`, closes the sending side and reads the answer until the
@@ -113,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto count = [&done](const std::exception_ptr&) { ++done; };
   asio::co_spawn(
       fixture.io,
-      platform::http::ServeConnection(std::move(server), placement, fixture.limits, fixture.bodies),
+      platform::http::ServeConnection(std::move(server), placement, fixture.limits, fixture.memory),
       count);
   asio::co_spawn(fixture.io, Client(std::move(client), fuzz::AsText(data, size), answer), count);
   RunUntil(fixture, [&done] { return done == 2; });

@@ -199,8 +199,7 @@ struct HttpServer::Impl {
   RouteLookup lookup;
   const ServerLimits limits;
   const size_t max_connections;
-  BodyMemory bodies{limits.max_body_bytes_in_memory, limits.body_bytes_kept_for_small_bodies,
-                    limits.small_body_bytes};
+  ConnectionMemory memory{limits};
   // Open connections; read and written on the first loop only.
   size_t open_connections = 0;
   // Wakes the accept loop, waiting at the cap, when a connection ends.
@@ -229,7 +228,7 @@ asio::awaitable<void> HttpServer::Impl::AcceptLoop() {
       retry_delay = kFirstAcceptRetryDelay;
       ++open_connections;
       asio::co_spawn(
-          loop, ServeConnection(std::move(socket), {lookup, pool}, limits, bodies),
+          loop, ServeConnection(std::move(socket), {lookup, pool}, limits, memory),
           [this](std::exception_ptr) { asio::post(loops.first(), [this] { ConnectionEnded(); }); });
     } else if (ec == asio::error::operation_aborted) {
       co_return;

@@ -44,6 +44,12 @@ inline constexpr size_t kMaxConnections = 16384;
 // held.
 inline constexpr size_t kMaxBodyBytesInMemory = 64 * 1024 * 1024;
 inline constexpr size_t kBodyBytesKeptForSmallBodies = 4 * 1024 * 1024;
+// Bytes that responses not yet taken by their clients hold at once, across
+// every connection; past them a request waits before its handler runs, up to
+// kResponseMemoryWait, then is answered 503 with Retry-After. The handlers
+// running at that moment may add their responses on top.
+inline constexpr size_t kMaxResponseBytesInMemory = 64 * 1024 * 1024;
+inline constexpr std::chrono::milliseconds kResponseMemoryWait = std::chrono::seconds(10);
 
 // The open connections the file limit leaves room for: half the soft limit of
 // open files, at most kMaxConnections, and at least 1. The other half is kept
@@ -65,6 +71,8 @@ struct ServerLimits {
   size_t max_body_bytes_in_memory = kMaxBodyBytesInMemory;
   size_t body_bytes_kept_for_small_bodies = kBodyBytesKeptForSmallBodies;
   size_t small_body_bytes = kMaxFormBodyBytes;
+  size_t max_response_bytes_in_memory = kMaxResponseBytesInMemory;
+  std::chrono::milliseconds response_memory_wait = kResponseMemoryWait;
 };
 
 // An HTTP/1.0 and 1.1 server over plain TCP. Each connection is a coroutine

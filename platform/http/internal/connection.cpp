@@ -1,9 +1,12 @@
 #include "platform/http/internal/connection.h"
 
+#include <algorithm>
 #include <array>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/buffers_suffix.hpp>
@@ -13,6 +16,7 @@
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
+#include <chrono>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -79,9 +83,13 @@ asio::awaitable<bool> WriteAll(Stream& stream, const Buffers& buffers,
   co_return true;
 }
 
+// Sends the response in `writer`; its bytes count in `held_in`, when given,
+// until they are sent.
 asio::awaitable<Next> Send(Stream& stream, ResponseWriter& writer, const ResponseFraming& framing,
-                           const ServerLimits& limits) {
+                           const ServerLimits& limits, ResponseMemory* held_in = nullptr) {
   WireResponse wire = LayOutResponse(writer, framing);
+  std::optional<ResponseMemory::Hold> hold;
+  if (held_in) hold.emplace(*held_in, wire.head.size() + wire.body.size());
   std::array<asio::const_buffer, 2> buffers{asio::buffer(wire.head), asio::buffer(wire.body)};
   if (!co_await WriteAll(stream, buffers, limits.send_stall_timeout)) co_return Next::kDrop;
   co_return wire.keep_alive ? Next::kRequest : Next::kClose;
@@ -172,6 +180,26 @@ asio::awaitable<Body> ReadBody(Stream& stream, beast::flat_buffer& buffer, Parse
   co_return Body::kRead;
 }
 
+// Waits until `memory` has room for more responses; false when it has none
+// after `limits.response_memory_wait`. Room comes from other connections, on
+// other threads, so it is looked for at growing intervals.
+asio::awaitable<bool> AwaitResponseRoom(ResponseMemory& memory, const ServerLimits& limits) {
+  constexpr std::chrono::milliseconds kFirstLook(2);
+  constexpr std::chrono::milliseconds kLongestPause(100);
+  using std::chrono::steady_clock;
+  const auto deadline = steady_clock::now() + limits.response_memory_wait;
+  asio::steady_timer pause(co_await asio::this_coro::executor);
+  for (auto interval = kFirstLook; !memory.HasRoom();
+       interval = std::min(interval * 2, kLongestPause)) {
+    const auto now = steady_clock::now();
+    if (now >= deadline) co_return false;
+    pause.expires_at(std::min(now + interval, deadline));
+    error_code ec;
+    co_await pause.async_wait(Awaitable(ec));
+  }
+  co_return true;
+}
+
 // Drops the line ends at the start of `buffer`: empty lines before a request
 // line (such as a stray CRLF after a body) are no part of any request.
 void DropLeadingLineEnds(beast::flat_buffer& buffer) {
@@ -199,7 +227,7 @@ asio::awaitable<bool> AwaitRequestStart(Stream& stream, beast::flat_buffer& buff
 // from its first byte.
 asio::awaitable<Next> ServeRequest(Stream& stream, beast::flat_buffer& buffer,
                                    const HandlerPlacement& handlers, const ServerLimits& limits,
-                                   BodyMemory& bodies, bool first) {
+                                   ConnectionMemory& memory, bool first) {
   stream.expires_after(first ? limits.header_timeout : limits.idle_timeout);
   if (!co_await AwaitRequestStart(stream, buffer)) co_return Next::kDrop;
   if (!first) stream.expires_after(limits.header_timeout);
@@ -225,7 +253,7 @@ asio::awaitable<Next> ServeRequest(Stream& stream, beast::flat_buffer& buffer,
   Request request = MakeRequest(message, std::move(*target));
   Route route = handlers.lookup(request);
 
-  BodyMemory::Share body_memory(bodies);
+  BodyMemory::Share body_memory(memory.bodies);
   Body body = co_await ReadBody(stream, buffer, parser, route.max_body_bytes, limits, body_memory);
   if (body != Body::kRead) std::string().swap(parser.get().body());
   switch (body) {
@@ -242,6 +270,9 @@ asio::awaitable<Next> ServeRequest(Stream& stream, beast::flat_buffer& buffer,
       co_return Next::kDrop;
   }
 
+  if (!co_await AwaitResponseRoom(memory.responses, limits)) {
+    co_return co_await Refuse(stream, limits, 503, head_request);
+  }
   ResponseWriter writer;
   bool handler_threw = false;
   auto run_handler = [&] {
@@ -261,7 +292,7 @@ asio::awaitable<Next> ServeRequest(Stream& stream, beast::flat_buffer& buffer,
   ResponseFraming framing{.head_request = head_request,
                           .version = request.version,
                           .keep_alive = parser.get().keep_alive() && !framing_verdict.close_after};
-  co_return co_await Send(stream, writer, framing, limits);
+  co_return co_await Send(stream, writer, framing, limits, &memory.responses);
 }
 
 // Sends FIN, then discards what the client still sends until it closes too
@@ -280,14 +311,14 @@ asio::awaitable<void> CloseGracefully(Stream& stream, const ServerLimits& limits
 }  // namespace
 
 asio::awaitable<void> ServeConnection(tcp::socket socket, HandlerPlacement handlers,
-                                      const ServerLimits& limits, BodyMemory& bodies) {
+                                      const ServerLimits& limits, ConnectionMemory& memory) {
   error_code ec;
   socket.set_option(tcp::no_delay(true), ec);
   Stream stream(std::move(socket));
   beast::flat_buffer buffer;
   Next next = Next::kRequest;
   for (bool first = true; next == Next::kRequest; first = false) {
-    next = co_await ServeRequest(stream, buffer, handlers, limits, bodies, first);
+    next = co_await ServeRequest(stream, buffer, handlers, limits, memory, first);
   }
   if (next == Next::kClose) co_await CloseGracefully(stream, limits);
   stream.socket().close(ec);

@@ -772,6 +772,38 @@ TEST_F(ServerTest, ABodyThatTricklesLosesItsConnectionThoughNoPauseIsLong) {
   EXPECT_EQ(Exchange(PostHead(1000) + std::string(1000, 'b')).status, 200);
 }
 
+TEST_F(ServerTest, ResponsesNotTakenByTheirClientsHoldOffOtherHandlersUpToTheirCap) {
+  ServerLimits limits;
+  limits.max_response_bytes_in_memory = 1 << 20;
+  limits.response_memory_wait = std::chrono::milliseconds(1500);
+  const std::string big(32 << 20, 'x');  // far more than the socket buffers hold
+  Gate big_served;
+  Gate small_served;
+  Start(
+      [&](ResponseWriter& w, const Request& r) {
+        (r.path == "/big" ? big_served : small_served).Arrive();
+        w.Write(r.path == "/big" ? std::string_view(big) : std::string_view("small"));
+      },
+      "127.0.0.1:0", limits);
+  RawHttpClient unread = Connect();
+  ASSERT_TRUE(unread.Send(Get("/big")).has_value());
+  ASSERT_TRUE(big_served.WaitForArrivals(1));
+  // While the big response waits for its client, another request waits for
+  // room, and is turned away once its wait is over...
+  RawHttpClient refused = Connect();
+  ASSERT_TRUE(refused.Send(Get("/small")).has_value());
+  RawResponse response = refused.ReadResponse().value();
+  EXPECT_EQ(response.status, 503);
+  EXPECT_EQ(response.headers.Value("Retry-After"), "5");
+  EXPECT_EQ(small_served.arrived(), 0);
+  // ...while one that comes before then is served as soon as the client
+  // takes the big response.
+  RawHttpClient waiting = Connect();
+  ASSERT_TRUE(waiting.Send(Get("/small")).has_value());
+  EXPECT_EQ(unread.ReadResponse().value().body.size(), big.size());
+  EXPECT_EQ(waiting.ReadResponse().value().body, "small");
+}
+
 TEST(ConnectionCapTest, LeavesHalfTheFileLimitToTheRest) {
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);

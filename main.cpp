@@ -92,6 +92,11 @@ int main() {
   const char* listen_addr = std::getenv("LISTEN_ADDR");
   std::string address = listen_addr != nullptr ? listen_addr : "";
   log::Info("HTTP server started", {{"listenAddr", address}});
-  OrFatal(platform::http::ListenAndServe(address, router));
+  // Names besides the machine's own under which it answers (a reverse proxy's).
+  const char* allowed_hosts = std::getenv("ALLOWED_HOSTS");
+  OrFatal(platform::http::ListenAndServe(
+      address, router,
+      {.allowed_hosts =
+           platform::http::AllowedHosts::FromSetting(allowed_hosts ? allowed_hosts : "")}));
   return 0;
 }

@@ -292,8 +292,8 @@ Result<> HttpServer::Serve() {
 
 void HttpServer::Stop() { impl_->loops.Stop(); }
 
-Result<> ListenAndServe(std::string_view address, Router router) {
-  auto server = TRY(HttpServer::Listen(address, std::move(router)));
+Result<> ListenAndServe(std::string_view address, Router router, ServerLimits limits) {
+  auto server = TRY(HttpServer::Listen(address, std::move(router), std::move(limits)));
   return server->Serve();
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/error.h"
+#include "platform/http/allowed_hosts.h"
 #include "platform/http/response.h"
 #include "platform/http/router.h"
 
@@ -73,6 +74,10 @@ struct ServerLimits {
   size_t small_body_bytes = kMaxFormBodyBytes;
   size_t max_response_bytes_in_memory = kMaxResponseBytesInMemory;
   std::chrono::milliseconds response_memory_wait = kResponseMemoryWait;
+  // When given, a request whose Host the list does not allow (for the
+  // address it came in on) is answered 421 and the connection closes; none:
+  // any Host is served.
+  std::optional<AllowedHosts> allowed_hosts;
 };
 
 // An HTTP/1.0 and 1.1 server over plain TCP. Each connection is a coroutine
@@ -137,8 +142,8 @@ class HttpServer {
   std::unique_ptr<Impl> impl_;
 };
 
-// Listens on `address` and serves with `router` until accepting fails; the
-// error of Listen or Serve otherwise.
-Result<> ListenAndServe(std::string_view address, Router router);
+// Listens on `address` and serves with `router` and `limits` until accepting
+// fails; the error of Listen or Serve otherwise.
+Result<> ListenAndServe(std::string_view address, Router router, ServerLimits limits = {});
 
 }  // namespace platform::http

@@ -120,5 +120,56 @@ TEST_F(HostileHttpTest, BodiesAnnouncingTheWholeBudgetLeaveRoomForARealForm) {
   EXPECT_EQ(StoredCaptures(), 1);
 }
 
+// Sends a GET of `target` with `host` as its Host field and reads the answer.
+RawResponse GetWithHost(uint16_t port, std::string_view target, std::string_view host,
+                        std::string_view fields = "") {
+  auto client = RawHttpClient::Connect("127.0.0.1", port);
+  EXPECT_TRUE(client) << client.error().message();
+  if (!client) return {};
+  EXPECT_TRUE(client->Send("GET " + std::string(target) + " HTTP/1.1\r\nHost: " +
+                           std::string(host) + "\r\n" + std::string(fields) + "\r\n"));
+  auto response = client->ReadResponse();
+  EXPECT_TRUE(response) << response.error().message();
+  return response ? *response : RawResponse{};
+}
+
+TEST(HostNamesTest, OnlyTheMachinesOwnNamesAndTheAllowedOnesAreServed) {
+  Scorekeeper app;
+  ASSERT_NO_FATAL_FAILURE(app.Start({{"ALLOWED_HOSTS", "scores.example.org, proxy.lan"}}));
+  const std::string port = std::to_string(app.port());
+  struct Case {
+    std::string host;
+    int status;
+  };
+  const Case cases[] = {
+      {"127.0.0.1:" + port, 200},
+      {"localhost:" + port, 200},
+      {"[::1]:" + port, 200},
+      {"scores.example.org", 200},
+      {"PROXY.LAN:" + port, 200},
+      {"evil.example:" + port, 421},
+      {"127.0.0.1.evil.example:" + port, 421},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host);
+    for (std::string_view target : {"/", "/health", "/assets/style.css"}) {
+      RawResponse response = GetWithHost(app.port(), target, c.host);
+      EXPECT_EQ(response.status, c.status) << target;
+      if (c.status == 421) {
+        EXPECT_EQ(response.body, "421 Misdirected Request\n");
+      }
+    }
+  }
+  // A rebinding page's own Origin matches its Host, and is refused all the same.
+  const std::string evil = "evil.example:" + port;
+  auto client = RawHttpClient::Connect("127.0.0.1", app.port());
+  ASSERT_TRUE(client) << client.error().message();
+  ASSERT_TRUE(client->Send("DELETE /captures/1 HTTP/1.1\r\nHost: " + evil + "\r\nOrigin: http://" +
+                           evil + "\r\n\r\n"));
+  auto response = client->ReadResponse();
+  ASSERT_TRUE(response) << response.error().message();
+  EXPECT_EQ(response->status, 421);
+}
+
 }  // namespace
 }  // namespace integration

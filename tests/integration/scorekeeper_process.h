@@ -142,15 +142,17 @@ inline bool WaitUntilServing(ChildProcess& process, uint16_t port) {
 // its own, with an empty `.env` and LISTEN_ADDR given in the environment.
 class Scorekeeper {
  public:
-  // Starts the binary and waits until it serves; a start that fails fails
-  // the test (call it under ASSERT_NO_FATAL_FAILURE).
-  void Start() {
+  // Starts the binary, with `env` changed besides LISTEN_ADDR, and waits
+  // until it serves; a start that fails fails the test (call it under
+  // ASSERT_NO_FATAL_FAILURE).
+  void Start(EnvironmentChanges env = {}) {
     dir_.WriteDotEnv("");
     // The port is free when picked but may be taken before the binary binds
     // it; then another one is tried.
     for (int attempt = 0; attempt < 3; ++attempt) {
       port_ = FreeLoopbackPort();
-      process_ = dir_.Run({{"LISTEN_ADDR", LoopbackAddress(port_)}});
+      env["LISTEN_ADDR"] = LoopbackAddress(port_);
+      process_ = dir_.Run(env);
       if (WaitUntilServing(*process_, port_)) return;
       if (process_->Stderr().find("already in use") == std::string::npos) break;
     }

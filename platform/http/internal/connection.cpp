@@ -109,6 +109,12 @@ asio::awaitable<Next> Refuse(Stream& stream, const ServerLimits& limits, int sta
                           limits);
 }
 
+// The address of this machine that the client connected to.
+asio::ip::address LocalAddress(Stream& stream) {
+  error_code ec;
+  return stream.socket().local_endpoint(ec).address();
+}
+
 // Whether a read failed because of what the client sent, rather than the
 // connection or the client going away.
 bool IsMalformedRequest(const error_code& ec) {
@@ -247,6 +253,10 @@ asio::awaitable<Next> ServeRequest(Stream& stream, beast::flat_buffer& buffer,
   FramingVerdict framing_verdict = CheckFraming(message.base(), message.version());
   if (framing_verdict.refuse_status != 0) {
     co_return co_await Refuse(stream, limits, framing_verdict.refuse_status, head_request);
+  }
+  if (limits.allowed_hosts && message.count(bhttp::field::host) != 0 &&
+      !limits.allowed_hosts->Allows(message[bhttp::field::host], LocalAddress(stream))) {
+    co_return co_await Refuse(stream, limits, 421, head_request);
   }
   auto target = ParseRequestTarget(message.method_string(), message.target());
   if (!target) co_return co_await Refuse(stream, limits, 400, head_request);

@@ -57,7 +57,8 @@ struct ConnectionMemory {
 // for at most `response_memory_wait`, then is answered 503 with Retry-After.
 // A header block over
 // kMaxRequestHeaderBytes is answered 431, a framing that CheckFraming
-// refuses (internal/request_framing.h) 400 or 501, any other malformed
+// refuses (internal/request_framing.h) 400 or 501, a Host that
+// `limits.allowed_hosts` does not allow 421, any other malformed
 // request 400, and the connection closes. Empty lines before a request line
 // are skipped. A client that overruns one of the time-outs in `limits` (header, idle, body stall,
 // send stall, polite close) loses the connection without an answer. Never

@@ -120,6 +120,25 @@ TEST_F(HostileHttpTest, BodiesAnnouncingTheWholeBudgetLeaveRoomForARealForm) {
   EXPECT_EQ(StoredCaptures(), 1);
 }
 
+TEST_F(HostileHttpTest, ThousandsOfSmallRangesGetNoMoreThanTheFile) {
+  RawResponse whole = app_.Get("/assets/style.css");
+  ASSERT_EQ(whole.status, 200);
+  std::string apart = "bytes=0-0";
+  std::string adjacent = "bytes=0-0";
+  for (int i = 1; i < 4000; ++i) {
+    apart += "," + std::to_string(2 * i) + "-" + std::to_string(2 * i);
+    adjacent += "," + std::to_string(i) + "-" + std::to_string(i);
+  }
+  RawResponse many = app_.Send("GET", "/assets/style.css", {{"Range", apart}});
+  EXPECT_EQ(many.status, 200);
+  EXPECT_EQ(many.body, whole.body);
+  RawResponse joined = app_.Send("GET", "/assets/style.css", {{"Range", adjacent}});
+  EXPECT_EQ(joined.status, 206);
+  EXPECT_EQ(joined.headers.Value("Content-Range"),
+            "bytes 0-3999/" + std::to_string(whole.body.size()));
+  EXPECT_EQ(joined.body, whole.body.substr(0, 4000));
+}
+
 // Sends a GET of `target` with `host` as its Host field and reads the answer.
 RawResponse GetWithHost(uint16_t port, std::string_view target, std::string_view host,
                         std::string_view fields = "") {

@@ -239,8 +239,8 @@ asio::awaitable<Next> ServeRequest(Stream& stream, beast::flat_buffer& buffer,
   if (!first) stream.expires_after(limits.header_timeout);
   Parser parser;
   parser.header_limit(kMaxRequestHeaderBytes);
-  // The body's limit is applied once the header is in: a body over it is
-  // skipped, not an error.
+  // The body's limit is the route's, applied once the header is in and the
+  // route is known.
   parser.body_limit(std::numeric_limits<uint64_t>::max());
   error_code ec;
   co_await bhttp::async_read_header(stream, buffer, parser, Awaitable(ec));

@@ -21,7 +21,7 @@ class BodyMemory {
   class Share {
    public:
     explicit Share(BodyMemory& memory) : memory_(memory) {}
-    ~Share() { memory_.free_.fetch_add(held_); }
+    ~Share() { Release(); }
     Share(const Share&) = delete;
     Share& operator=(const Share&) = delete;
 
@@ -30,6 +30,12 @@ class BodyMemory {
     // for small bodies free); false, holding what it held before, when not
     // that much is free. A smaller `bytes` than held keeps the share as it is.
     bool GrowTo(size_t bytes);
+
+    // Gives back all the share holds, once the body is no longer in memory.
+    void Release() {
+      memory_.free_.fetch_add(held_);
+      held_ = 0;
+    }
 
    private:
     BodyMemory& memory_;

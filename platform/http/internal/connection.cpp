@@ -297,6 +297,9 @@ asio::awaitable<Next> ServeRequest(Stream& stream, beast::flat_buffer& buffer,
   } else {
     run_handler();
   }
+  // The body is done with: its memory must not wait for a slow reader.
+  std::string().swap(request.body);
+  body_memory.Release();
   if (handler_threw) co_return co_await Refuse(stream, limits, 500, head_request);
 
   ResponseFraming framing{.head_request = head_request,

@@ -49,7 +49,8 @@ struct ConnectionMemory {
 // announced or grown over it is answered 413; a body whose memory (its
 // announced length, else what it has taken so far) is not free in `bodies`
 // is answered 503 with Retry-After; neither reaches the handler, and the
-// connection closes after the answer. A body must keep coming: no pause over
+// connection closes after the answer. A body's memory is given back as soon
+// as its handler has returned. A body must keep coming: no pause over
 // the body stall time-out, and whole within that time-out plus one second per
 // `min_body_bytes_per_second` received. While the responses of all
 // connections hold their memory's capacity, a request waits before its

@@ -754,6 +754,31 @@ TEST_F(ServerTest, SmallBodiesFindRoomHoweverManyLargeOnesAreHeld) {
   }
 }
 
+TEST_F(ServerTest, ABodysMemoryIsFreeOnceItsHandlerHasRunThoughTheClientReadsSlowly) {
+  ServerLimits limits;
+  limits.max_body_bytes_in_memory = 1000;
+  limits.body_bytes_kept_for_small_bodies = 0;
+  const std::string big(32 << 20, 'x');  // far more than the socket buffers hold
+  Gate answered;
+  Start(
+      [&](ResponseWriter& w, const Request& r) {
+        w.Write(r.path == "/big" ? std::string_view(big) : std::string_view(r.body));
+        answered.Arrive();
+      },
+      "127.0.0.1:0", limits);
+  RawHttpClient unread = Connect();
+  ASSERT_TRUE(unread
+                  .Send("POST /big HTTP/1.1\r\nHost: test\r\nContent-Length: 600\r\n\r\n" +
+                        std::string(600, 'b'))
+                  .has_value());
+  ASSERT_TRUE(answered.WaitForArrivals(1));
+  // The memory goes back right after the handler returns, well within this.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  RawResponse next = Exchange(PostHead(600) + std::string(600, 'n'));
+  EXPECT_EQ(next.status, 200);
+  EXPECT_EQ(next.body, std::string(600, 'n'));
+}
+
 TEST_F(ServerTest, ABodyThatTricklesLosesItsConnectionThoughNoPauseIsLong) {
   ServerLimits limits = QuickLimits();
   limits.min_body_bytes_per_second = 100;

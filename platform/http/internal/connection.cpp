@@ -89,7 +89,8 @@ asio::awaitable<Next> Send(Stream& stream, ResponseWriter& writer, const Respons
                            const ServerLimits& limits, ResponseMemory* held_in = nullptr) {
   WireResponse wire = LayOutResponse(writer, framing);
   std::optional<ResponseMemory::Hold> hold;
-  if (held_in) hold.emplace(*held_in, wire.head.size() + wire.body.size());
+  // A HEAD answer sends no body but holds it all the same until it is sent.
+  if (held_in) hold.emplace(*held_in, wire.head.size() + writer.body().size());
   std::array<asio::const_buffer, 2> buffers{asio::buffer(wire.head), asio::buffer(wire.body)};
   if (!co_await WriteAll(stream, buffers, limits.send_stall_timeout)) co_return Next::kDrop;
   co_return wire.keep_alive ? Next::kRequest : Next::kClose;

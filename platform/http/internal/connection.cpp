@@ -89,8 +89,9 @@ asio::awaitable<Next> Send(Stream& stream, ResponseWriter& writer, const Respons
                            const ServerLimits& limits, ResponseMemory* held_in = nullptr) {
   WireResponse wire = LayOutResponse(writer, framing);
   std::optional<ResponseMemory::Hold> hold;
-  // A HEAD answer sends no body but holds it all the same until it is sent.
-  if (held_in) hold.emplace(*held_in, wire.head.size() + writer.body().size());
+  // A HEAD answer has announced its body's length and sends none of it.
+  if (framing.head_request) std::string().swap(writer.mutable_body());
+  if (held_in) hold.emplace(*held_in, wire.head.size() + wire.body.size());
   std::array<asio::const_buffer, 2> buffers{asio::buffer(wire.head), asio::buffer(wire.body)};
   if (!co_await WriteAll(stream, buffers, limits.send_stall_timeout)) co_return Next::kDrop;
   co_return wire.keep_alive ? Next::kRequest : Next::kClose;

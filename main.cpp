@@ -105,7 +105,10 @@ int main(int argc, char** argv) {
   std::unique_ptr<services::Scanner> scanner = services::NewScanner(store, 10s, done);
   std::thread scanning([&scanner] { scanner->Scan(); });
 
-  OrFatal(router.HandleAllMethods("/*", platform::http::CountRequests("/*", Public())));
+  // No route reads more of a body than a form: a larger one is answered 413.
+  using platform::http::kMaxFormBodyBytes;
+  OrFatal(router.HandleAllMethods("/*", platform::http::CountRequests("/*", Public()),
+                                  kMaxFormBodyBytes));
   using platform::http::Blocking;
   struct Route {
     std::string_view method;
@@ -139,7 +142,8 @@ int main(int argc, char** argv) {
     auto handler = routes::Make(std::move(bound));
     if (route.changes_state) handler = platform::http::RefuseCrossSite(std::move(handler));
     handler = platform::http::CountRequests(std::string(route.pattern), std::move(handler));
-    OrFatal(router.Handle(route.method, route.pattern, std::move(handler), route.blocking));
+    OrFatal(router.Handle(route.method, route.pattern, std::move(handler), route.blocking,
+                          kMaxFormBodyBytes));
   };
   for (const Route& route : table) add(route);
   if (sign_in) {
@@ -149,7 +153,12 @@ int main(int argc, char** argv) {
   const char* listen_addr = std::getenv("LISTEN_ADDR");
   std::string address = listen_addr != nullptr ? listen_addr : "";
   log::Info("HTTP server started", {{"listenAddr", address}});
-  auto http = OrFatal(platform::http::HttpServer::Listen(address, std::move(router)));
+  // Names besides the machine's own under which it answers (a reverse proxy's).
+  const char* allowed_hosts = std::getenv("ALLOWED_HOSTS");
+  auto http = OrFatal(platform::http::HttpServer::Listen(
+      address, std::move(router),
+      {.allowed_hosts =
+           platform::http::AllowedHosts::FromSetting(allowed_hosts ? allowed_hosts : "")}));
 
   // The operator's metrics, on a listener of their own when METRICS_ADDR is set.
   std::unique_ptr<platform::http::HttpServer> metrics;

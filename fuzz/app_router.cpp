@@ -42,14 +42,16 @@ void WriteFile(const std::filesystem::path& path, std::string_view content) {
 platform::http::Router AppLikeRouter(const std::string& files_root) {
   platform::http::Router router;
   auto must = [](platform::Result<> registered) { FUZZ_CHECK(registered.has_value()); };
+  constexpr size_t kForm = platform::http::kMaxFormBodyBytes;
   must(router.HandleAllMethods(
-      "/*", platform::http::StripPrefix("/assets/", platform::http::FileServer(files_root))));
-  must(router.Handle("GET", "/health", Echo));
-  must(router.Handle("GET", "/captures/{captureID}", Echo));
-  must(router.Handle("DELETE", "/captures/{captureID}", Echo, Blocking::kYes));
-  must(router.Handle("GET", "/new/capture", Echo));
-  must(router.Handle("POST", "/new/capture", EchoForm, Blocking::kYes));
-  must(router.Handle("GET", "/", Echo));
+      "/*", platform::http::StripPrefix("/assets/", platform::http::FileServer(files_root)),
+      kForm));
+  must(router.Handle("GET", "/health", Echo, Blocking::kNo, kForm));
+  must(router.Handle("GET", "/captures/{captureID}", Echo, Blocking::kNo, kForm));
+  must(router.Handle("DELETE", "/captures/{captureID}", Echo, Blocking::kYes, kForm));
+  must(router.Handle("GET", "/new/capture", Echo, Blocking::kNo, kForm));
+  must(router.Handle("POST", "/new/capture", EchoForm, Blocking::kYes, kForm));
+  must(router.Handle("GET", "/", Echo, Blocking::kNo, kForm));
   return router;
 }
 

@@ -14,7 +14,7 @@ namespace fuzz {
 //   GET /health, GET and DELETE /captures/{captureID}, GET and POST
 //   /new/capture (the POST reads the form and marks itself blocking), GET /,
 //   and under every method /assets/* served from `files_root`, a directory
-//   that WriteStaticFiles filled.
+//   that WriteStaticFiles filled; every route reads at most a form's body.
 platform::http::Router AppLikeRouter(const std::string& files_root);
 
 // Writes a few static files (a style sheet, a text file, a sub-directory

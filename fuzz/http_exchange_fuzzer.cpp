@@ -1,7 +1,12 @@
 // One whole exchange through the server's connection code: the input is what
 // a client sends on a fresh loopback TCP connection before it closes its
-// sending side; the server's answer is read to the end.
+// sending side; the server's answer is read to the end. The server checks
+// Host names as the program does. Whatever is sent, the answer is HTTP or
+// nothing, and a first request the server refuses (bad framing, a body over
+// its limit or without room, a foreign Host) gets one answer, after which the
+// connection ends: nothing after it is read as a request.
 
+#include <algorithm>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
@@ -16,7 +21,6 @@
 
 #include "fuzz/app_router.h"
 #include "fuzz/fuzz_check.h"
-#include "platform/http/internal/body_memory.h"
 #include "platform/http/internal/connection.h"
 #include "platform/http/server.h"
 #include "tests/support/temp_dir.h"
@@ -40,8 +44,9 @@ struct Fixture {
       [router = fuzz::AppLikeRouter(fuzz::WriteStaticFiles(files.path()))](
           platform::http::Request& r) { return router.Lookup(r); };
   platform::http::HandlerPool pool{2, 2};
-  platform::http::ServerLimits limits;
-  platform::http::BodyMemory bodies{limits.max_body_bytes_in_memory};
+  platform::http::ServerLimits limits{.allowed_hosts =
+                                          platform::http::AllowedHosts::FromSetting("")};
+  platform::http::ConnectionMemory memory{limits};
 };
 
 // Sends `request`, closes the sending side and reads the answer until the
@@ -89,6 +94,28 @@ error_code ConnectPair(Fixture& fixture, tcp::socket& client, tcp::socket& serve
   }
 }
 
+// Whether `answer` begins with a response the server sends when it refuses a
+// request, and that response is all of `answer`. True for an answer that
+// begins with anything else.
+bool ARefusalIsTheOnlyAnswer(std::string_view answer) {
+  constexpr std::string_view kRefusals[] = {"400", "413", "421", "431", "501", "503"};
+  constexpr std::string_view kStatusLine = "HTTP/1.1 ";
+  if (!answer.starts_with(kStatusLine)) return true;
+  std::string_view status = answer.substr(kStatusLine.size(), 3);
+  if (std::ranges::find(kRefusals, status) == std::end(kRefusals)) return true;
+  size_t head_end = answer.find("\r\n\r\n");
+  if (head_end == std::string_view::npos) return false;
+  std::string_view head = answer.substr(0, head_end + 2);
+  constexpr std::string_view kLength = "\r\nContent-Length: ";
+  size_t length_at = head.find(kLength);
+  if (length_at == std::string_view::npos ||
+      head.find("\r\nConnection: close\r\n") == std::string_view::npos) {
+    return false;
+  }
+  size_t length = std::stoul(std::string(head.substr(length_at + kLength.size())));
+  return answer.size() == head_end + 4 + length;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -111,12 +138,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto count = [&done](const std::exception_ptr&) { ++done; };
   asio::co_spawn(
       fixture.io,
-      platform::http::ServeConnection(std::move(server), placement, fixture.limits, fixture.bodies),
+      platform::http::ServeConnection(std::move(server), placement, fixture.limits, fixture.memory),
       count);
   asio::co_spawn(fixture.io, Client(std::move(client), fuzz::AsText(data, size), answer), count);
   RunUntil(fixture, [&done] { return done == 2; });
 
   // Whatever the client sent, what comes back is HTTP or nothing.
   FUZZ_CHECK(answer.empty() || answer.starts_with("HTTP/1.1 ") || answer.starts_with("HTTP/1.0 "));
+  // A HEAD answer announces a length it does not send.
+  if (!fuzz::AsText(data, size).starts_with("HEAD ")) FUZZ_CHECK(ARefusalIsTheOnlyAnswer(answer));
   return 0;
 }

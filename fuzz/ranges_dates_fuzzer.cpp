@@ -1,5 +1,6 @@
 // Range headers and HTTP dates: every selected range lies inside the file,
-// and a date read back from its own formatting is the same instant.
+// no two of them overlap or adjoin and there are no more than the cap of
+// them, and a date read back from its own formatting is the same instant.
 
 #include <cstring>
 #include <string>
@@ -28,6 +29,12 @@ void CheckRanges(std::string_view header, uint64_t size) {
     return;
   }
   FUZZ_CHECK(!selection.parts.empty());
+  FUZZ_CHECK(selection.parts.size() <= platform::http::kMaxRangeParts);
+  for (const auto& a : selection.parts) {
+    for (const auto& b : selection.parts) {
+      if (&a != &b && a.first <= b.first) FUZZ_CHECK(a.first + a.length < b.first);
+    }
+  }
   uint64_t total = 0;
   for (const auto& part : selection.parts) {
     FUZZ_CHECK(part.length > 0);

@@ -9,7 +9,7 @@ namespace {
 constexpr std::string_view kFormUrlEncoded = "application/x-www-form-urlencoded";
 
 bool HasFormUrlEncodedBody(const http::Request& request) {
-  if (request.body_too_large || request.body.size() > http::kMaxRequestBodyBytes) return false;
+  if (request.body.size() > http::kMaxRequestBodyBytes) return false;
   const std::string_view content_type = request.headers.Value("Content-Type");
   const std::string_view media_type =
       TrimSpacesAndTabs(content_type.substr(0, content_type.find(';')));

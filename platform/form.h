@@ -30,9 +30,8 @@ class FormValues {
 // '+' is a space and %XX escapes are decoded, in names and values.
 //
 // Never fails: a pair with a bad escape or holding ';' is skipped and the rest
-// still counts. A body of any other type (multipart/form-data included), one
-// larger than http::kMaxRequestBodyBytes, or one the server did not read
-// because it was too large contributes no fields.
+// still counts. A body of any other type (multipart/form-data included) or
+// one larger than http::kMaxRequestBodyBytes contributes no fields.
 FormValues ParseForm(const http::Request& request);
 
 }  // namespace platform

@@ -14,7 +14,7 @@ namespace bhttp = boost::beast::http;
 // The statuses that have a reason phrase; any other goes by its code alone.
 constexpr std::array kNamedStatuses = {200, 201, 204, 206, 301, 302, 303, 304, 307, 308,
                                        400, 401, 403, 404, 405, 408, 411, 412, 413, 414,
-                                       415, 416, 429, 431, 500, 501, 503, 505};
+                                       415, 416, 421, 429, 431, 500, 501, 503, 505};
 
 }  // namespace
 

@@ -9,8 +9,11 @@
 
 namespace platform::http {
 
-// The largest request body the server reads; a larger one is skipped.
+// The largest request body the server reads for a route that sets no limit
+// of its own; a larger one is answered 413.
 inline constexpr size_t kMaxRequestBodyBytes = 10 * 1024 * 1024;
+// The body limit for a route that reads a form: generous for a few fields.
+inline constexpr size_t kMaxFormBodyBytes = 64 * 1024;
 
 // One HTTP request as the handlers see it.
 struct Request {
@@ -27,10 +30,9 @@ struct Request {
   // "127.0.0.1"; empty when the socket could not tell.
   std::string remote_address;
   Headers headers;
+  // The whole body: a request whose body the server could not read whole is
+  // answered by the server and never reaches a handler.
   std::string body;
-  // True when the body was over kMaxRequestBodyBytes, or found no room in
-  // the memory that all bodies share; `body` is empty then.
-  bool body_too_large = false;
   // Route parameters set by the router, e.g. {"captureID", "7"}.
   std::map<std::string, std::string, std::less<>> params;
 

@@ -75,6 +75,7 @@ class Router::Table {
   struct Entry {
     Handler handler;
     Blocking blocking;
+    size_t max_body_bytes;
     std::vector<std::string> parameter_names;  // in the order of the pattern
   };
 
@@ -83,7 +84,7 @@ class Router::Table {
   Table& operator=(const Table&) = delete;
 
   Result<> Register(std::span<const std::string_view> methods, std::string_view pattern,
-                    const Handler& handler, Blocking blocking) {
+                    const Handler& handler, Blocking blocking, size_t max_body_bytes) {
     for (std::string_view method : methods) {
       if (!IsKnownMethod(method)) {
         return Fail(Error::InvalidInput(fmt::format("unknown method \"{}\"", method)));
@@ -121,7 +122,7 @@ class Router::Table {
       }
     }
     for (std::string_view method : methods) {
-      routes.emplace(method, Entry{handler, blocking, parameter_names});
+      routes.emplace(method, Entry{handler, blocking, max_body_bytes, parameter_names});
     }
     return {};
   }
@@ -155,10 +156,7 @@ class Router::Table {
   // only when the one before found nothing further down.
   static const Entry* FindFrom(const Node& node, std::span<const std::string_view> segments,
                                std::string_view method, std::vector<std::string_view>& values) {
-    if (segments.empty()) {
-      auto route = node.routes.find(method);
-      return route == node.routes.end() ? nullptr : &route->second;
-    }
+    if (segments.empty()) return EntryFor(node.routes, method);
     std::string_view segment = segments.front();
     if (auto literal = node.literals.find(segment); literal != node.literals.end()) {
       if (const Entry* route = FindFrom(*literal->second, segments.subspan(1), method, values)) {
@@ -172,8 +170,17 @@ class Router::Table {
       }
       values.pop_back();
     }
-    auto route = node.catch_all_routes.find(method);
-    return route == node.catch_all_routes.end() ? nullptr : &route->second;
+    return EntryFor(node.catch_all_routes, method);
+  }
+
+  // The entry of `routes` for `method`; for HEAD without one of its own, the
+  // GET entry of the same pattern, whose response the server sends without
+  // its body.
+  static const Entry* EntryFor(const std::map<std::string, Entry, std::less<>>& routes,
+                               std::string_view method) {
+    auto route = routes.find(method);
+    if (route == routes.end() && method == "HEAD") route = routes.find("GET");
+    return route == routes.end() ? nullptr : &route->second;
   }
 
   void RefuseMethod(ResponseWriter& w, const Request& req) const {
@@ -194,12 +201,13 @@ class Router::Table {
 Router::Router() : table_(std::make_shared<Table>()) {}
 
 Result<> Router::Handle(std::string_view method, std::string_view pattern, const Handler& handler,
-                        Blocking blocking) {
-  return table_->Register({&method, 1}, pattern, handler, blocking);
+                        Blocking blocking, size_t max_body_bytes) {
+  return table_->Register({&method, 1}, pattern, handler, blocking, max_body_bytes);
 }
 
-Result<> Router::HandleAllMethods(std::string_view pattern, const Handler& handler) {
-  return table_->Register(kMethods, pattern, handler, Blocking::kNo);
+Result<> Router::HandleAllMethods(std::string_view pattern, const Handler& handler,
+                                  size_t max_body_bytes) {
+  return table_->Register(kMethods, pattern, handler, Blocking::kNo, max_body_bytes);
 }
 
 Route Router::Lookup(Request& req) const {
@@ -211,7 +219,7 @@ Route Router::Lookup(Request& req) const {
   for (size_t i = 0; i < values.size(); ++i) {
     req.params[route->parameter_names[i]] = std::string(values[i]);
   }
-  return {route->handler, route->blocking};
+  return {route->handler, route->blocking, route->max_body_bytes};
 }
 
 void Router::operator()(ResponseWriter& w, Request& req) const { Lookup(req).handler(w, req); }

@@ -15,10 +15,12 @@ namespace platform::http {
 // connection's I/O thread.
 enum class Blocking { kNo, kYes };
 
-// What serves one request: its handler and whether that handler may block.
+// What serves one request: its handler, whether that handler may block, and
+// the largest body the server reads for it.
 struct Route {
   const Handler& handler;
   Blocking blocking;
+  size_t max_body_bytes = kMaxRequestBodyBytes;
 };
 
 // Dispatches requests by method and path to the registered handlers.
@@ -36,8 +38,10 @@ struct Route {
 //
 // Only routes registered under the request's own method take part, so a path
 // that a route serves under another method falls through to whatever else
-// matches. A method outside the nine below is answered 405 with an empty body
-// (and an Allow header naming the methods that would match the path); no
+// matches. HEAD is the exception: where a pattern has no HEAD route of its
+// own, its GET route serves HEAD too (the server sends the head of the GET
+// response, Content-Length included, without the body). A method outside the nine below is answered
+// 405 with an empty body (and an Allow header naming the methods that would match the path); no
 // match at all is answered 404 "404 page not found".
 //
 // The path matched is req.MatchPath(): the client's escaped text when the
@@ -58,12 +62,15 @@ class Router {
   // (not starting with "/", "*" before the end, a parameter with an empty or
   // repeated name, a brace inside a literal) and for a method and pattern
   // that a route already takes, parameter names aside.
-  // `blocking` says whether the handler may hold its thread for long.
+  // `blocking` says whether the handler may hold its thread for long;
+  // `max_body_bytes` is the largest body the server reads for the route
+  // (kMaxFormBodyBytes for a form), a larger one it answers 413.
   Result<> Handle(std::string_view method, std::string_view pattern, const Handler& handler,
-                  Blocking blocking = Blocking::kNo);
+                  Blocking blocking = Blocking::kNo, size_t max_body_bytes = kMaxRequestBodyBytes);
   // Registers `handler` for `pattern` under each of the nine methods; fails
   // like Handle, and then registers none.
-  Result<> HandleAllMethods(std::string_view pattern, const Handler& handler);
+  Result<> HandleAllMethods(std::string_view pattern, const Handler& handler,
+                            size_t max_body_bytes = kMaxRequestBodyBytes);
 
   // The route that serves `req`, matched once, with req.params set to its
   // parameters; for a request that no route serves (or one with an unknown

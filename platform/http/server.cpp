@@ -217,7 +217,7 @@ struct HttpServer::Impl {
   RouteLookup lookup;
   const ServerLimits limits;
   const size_t max_connections;
-  BodyMemory bodies{limits.max_body_bytes_in_memory};
+  ConnectionMemory memory{limits};
   // Open connections; written on the first loop only, read by load() too.
   std::atomic<size_t> open_connections = 0;
   // Wakes the accept loop, waiting at the cap, when a connection ends.
@@ -259,7 +259,7 @@ asio::awaitable<void> HttpServer::Impl::AcceptLoop() {
       }
       // The completion runs on the connection's loop right after the
       // coroutine closed its socket.
-      asio::co_spawn(loop, ServeConnection(std::move(socket), {lookup, pool}, limits, bodies),
+      asio::co_spawn(loop, ServeConnection(std::move(socket), {lookup, pool}, limits, memory),
                      [this, fd](std::exception_ptr) {
                        {
                          std::lock_guard lock(connections_mutex);
@@ -355,7 +355,7 @@ void HttpServer::Stop() { impl_->loops.Stop(); }
 
 HttpServer::Load HttpServer::load() const {
   return {.connections = impl_->open_connections.load(),
-          .body_bytes = impl_->limits.max_body_bytes_in_memory - impl_->bodies.free()};
+          .body_bytes = impl_->limits.max_body_bytes_in_memory - impl_->memory.bodies.free()};
 }
 
 void HttpServer::Post(std::function<void()> task) {
@@ -366,8 +366,8 @@ void HttpServer::Shutdown(std::chrono::milliseconds grace) {
   asio::post(impl_->loops.first(), [impl = impl_.get(), grace] { impl->BeginShutdown(grace); });
 }
 
-Result<> ListenAndServe(std::string_view address, Router router) {
-  auto server = TRY(HttpServer::Listen(address, std::move(router)));
+Result<> ListenAndServe(std::string_view address, Router router, ServerLimits limits) {
+  auto server = TRY(HttpServer::Listen(address, std::move(router), std::move(limits)));
   return server->Serve();
 }
 

@@ -306,10 +306,51 @@ TEST_F(CaptureHandlersTest, NameLengthIsCountedInBytes) {
     } else {
       EXPECT_EQ(response.status, 200);
       EXPECT_EQ(FieldMessages(response.body), (Messages{{"name", std::string(kNameLength)}}));
-      EXPECT_EQ(FieldValue(response.body, "name"), c.name);
+      EXPECT_EQ(FieldValue(response.body, "name"), c.name.substr(0, 50));  // shown up to the limit
       EXPECT_EQ(StoredWithName(c.name), 0);
     }
   }
+}
+
+TEST_F(CaptureHandlersTest, OverlongValuesAreShownBackCutToTheirFieldsLimit) {
+  std::string two_byte_40;
+  for (int i = 0; i < 40; ++i) two_byte_40 += "\u00e9";
+  const std::string quotes(20000, '"');  // each shown as a five-byte entity
+  struct Case {
+    std::string field;
+    std::string value;
+    std::string shown;  // as escaped in the markup
+  };
+  const Case cases[] = {
+      {"name", std::string(60000, 'n'), std::string(50, 'n')},
+      {"name", quotes + "tail",
+       [] {
+         std::string shown;
+         for (int i = 0; i < 50; ++i) shown += "&#34;";
+         return shown;
+       }()},
+      {"name", "x" + two_byte_40, "x" + two_byte_40.substr(0, 48)},  // whole characters only
+      {"host", std::string(60000, 'h'), std::string(255, 'h')},
+      {"port", std::string(60000, '9'), std::string(16, '9')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field + " of " + std::to_string(c.value.size()) + " bytes");
+    std::vector<std::pair<std::string, std::string>> form = {
+        {"host", ""}, {"port", ""}, {"name", ""}};
+    for (auto& [name, value] : form) {
+      if (name == c.field) value = c.value;
+    }
+    RawResponse response = app_.PostForm("/new/capture", FormEncode(form));
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(FieldValue(response.body, c.field), c.shown);
+    EXPECT_LT(response.body.size(), 16u * 1024);
+  }
+  // The probe's error quotes the host under both fields; it is cut as well.
+  RawResponse probed = app_.PostForm(
+      "/new/capture",
+      FormEncode({{"host", std::string(60000, 'h')}, {"port", GamePort()}, {"name", "long host"}}));
+  EXPECT_EQ(probed.status, 200);
+  EXPECT_LT(probed.body.size(), 16u * 1024);
 }
 
 TEST_F(CaptureHandlersTest, FailedProbeShowsTheFormAgainWithTheReasonUnderHostAndPort) {
@@ -535,8 +576,8 @@ TEST_F(CaptureHandlersTest, FieldsInTheQueryAloneCreateACapture) {
   EXPECT_EQ(StoredWithName("From the query"), 1);
 }
 
-TEST_F(CaptureHandlersTest, BodyOverTenMebibytesCountsAsEmpty) {
-  constexpr size_t kLimit = 10 << 20;
+TEST_F(CaptureHandlersTest, FormBodyOverSixtyFourKibibytesIsRefusedUnread) {
+  constexpr size_t kLimit = 64 << 10;
   const std::string fields = "host=h&port=p&name=abcd&pad=";
   auto padded = [&](size_t size) { return fields + std::string(size - fields.size(), 'x'); };
   const std::string head = "POST /new/capture HTTP/1.1\r\nHost: " + LoopbackAddress(app_.port()) +
@@ -545,11 +586,12 @@ TEST_F(CaptureHandlersTest, BodyOverTenMebibytesCountsAsEmpty) {
   struct Case {
     std::string_view what;
     std::string request;
+    int status;
     Messages messages;
   };
   std::string chunked = head + "Transfer-Encoding: chunked\r\n\r\n";
   const std::string whole = padded(kLimit + 64 * 1024);
-  constexpr size_t kChunk = 64 * 1024;
+  constexpr size_t kChunk = 16 * 1024;
   for (size_t at = 0; at < whole.size(); at += kChunk) {
     const std::string_view piece = std::string_view(whole).substr(at, kChunk);
     char size_line[32];
@@ -562,12 +604,12 @@ TEST_F(CaptureHandlersTest, BodyOverTenMebibytesCountsAsEmpty) {
   const Case cases[] = {
       {"exactly the limit",
        head + "Content-Length: " + std::to_string(kLimit) + "\r\n\r\n" + padded(kLimit),
+       200,
        {{"name", std::string(kNameLength)}}},
       // The server answers without waiting for a body it will not read.
       {"one byte over, announced",
-       head + "Content-Length: " + std::to_string(kLimit + 1) + "\r\n\r\n" + fields,
-       kAllThreeMessages},
-      {"over, in chunks", chunked, kAllThreeMessages},
+       head + "Content-Length: " + std::to_string(kLimit + 1) + "\r\n\r\n" + fields, 413},
+      {"over, in chunks", chunked, 413},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -577,7 +619,7 @@ TEST_F(CaptureHandlersTest, BodyOverTenMebibytesCountsAsEmpty) {
     auto response = client->ReadResponse();
     ASSERT_TRUE(response) << response.error().message();
 
-    EXPECT_EQ(response->status, 200);
+    EXPECT_EQ(response->status, c.status);
     EXPECT_EQ(FieldMessages(response->body), c.messages);
   }
 }

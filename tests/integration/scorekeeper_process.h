@@ -143,17 +143,19 @@ inline bool WaitUntilServing(ChildProcess& process, uint16_t port) {
 // given in the environment.
 class Scorekeeper {
  public:
-  // Starts the binary and waits until it serves; a start that fails fails
+  // Starts the binary with a `.env` of `dot_env` and with `env` changed
+  // besides LISTEN_ADDR, and waits until it serves; a start that fails fails
   // the test (call it under ASSERT_NO_FATAL_FAILURE). Starting again ends the
   // running process first and keeps the working directory and its database.
-  void Start(const std::string& dot_env = "") {
+  void Start(const std::string& dot_env = "", EnvironmentChanges env = {}) {
     process_.reset();
     dir_.WriteDotEnv(dot_env);
     // The port is free when picked but may be taken before the binary binds
     // it; then another one is tried.
     for (int attempt = 0; attempt < 3; ++attempt) {
       port_ = FreeLoopbackPort();
-      process_ = dir_.Run({{"LISTEN_ADDR", LoopbackAddress(port_)}});
+      env["LISTEN_ADDR"] = LoopbackAddress(port_);
+      process_ = dir_.Run(env);
       if (WaitUntilServing(*process_, port_)) return;
       if (process_->Stderr().find("already in use") == std::string::npos) break;
     }

@@ -130,7 +130,7 @@ TEST(StartupTest, ServerAndRouterAnswers) {
   const Case cases[] = {
       {"GET", "/health", 200, "Up and running!", kText},
       {"POST", "/health", 404, kNotFound, kText},
-      {"HEAD", "/", 404, "", kText},
+      {"HEAD", "/", 200, "", "text/html; charset=utf-8"},
       {"DELETE", "/new/capture", 404, kNotFound, kText},
       {"BREW", "/health", 405, "", std::nullopt},
       {"BREW", "/no/such/path", 405, "", std::nullopt},

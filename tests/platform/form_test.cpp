@@ -11,7 +11,6 @@ struct FormCase {
   std::string_view content_type;  // none when empty
   std::string body;
   std::vector<std::pair<std::string_view, std::string_view>> expected;  // key, Get(key)
-  bool body_too_large = false;
 };
 
 constexpr std::string_view kUrlEncoded = "application/x-www-form-urlencoded";
@@ -46,12 +45,6 @@ TEST(ParseFormTest, ReadsQueryAndFormEncodedBody) {
        {{"host", ""}, {"port", "7"}}},
       {"body without a type not read", "", "", "host=b", {{"host", ""}}},
       {"plain text body not read", "", "text/plain", "host=b", {{"host", ""}}},
-      {"body the server did not read",
-       "port=7",
-       kUrlEncoded,
-       "",
-       {{"host", ""}, {"port", "7"}},
-       /*body_too_large=*/true},
       {"body over the limit not read",
        "port=7",
        kUrlEncoded,
@@ -74,7 +67,6 @@ TEST(ParseFormTest, ReadsQueryAndFormEncodedBody) {
     request.raw_query = c.query;
     if (!c.content_type.empty()) request.headers.Add("Content-Type", c.content_type);
     request.body = c.body;
-    request.body_too_large = c.body_too_large;
 
     const FormValues form = ParseForm(request);
     for (const auto& [key, value] : c.expected) {

@@ -30,6 +30,24 @@ def request(port, method, path, body=None, timeout=10.0):
         conn.close()
 
 
+def raw_status(port, data, timeout=10.0):
+    """Sends `data` on a fresh connection and returns the status of the first
+    answer; 0 when none comes. Raises OSError when the connection fails."""
+    with socket.create_connection(("127.0.0.1", port), timeout=timeout) as sock:
+        try:
+            sock.sendall(data)
+        except OSError:
+            pass  # answered and closed before all was sent
+        answer = b""
+        while b"\r\n" not in answer:
+            chunk = sock.recv(4096)
+            if not chunk:
+                break
+            answer += chunk
+    match = re.match(rb"HTTP/1\.1 (\d{3}) ", answer)
+    return int(match.group(1)) if match else 0
+
+
 def create_capture(port, name, host, server_port):
     body = urllib.parse.urlencode({"name": name, "host": host, "port": server_port})
     return request(port, "POST", "/new/capture", body)[0]
@@ -98,7 +116,7 @@ class MixedLoad:
         rng = random.Random(seed)
         actions = [self.home] * 3 + [self.health] * 2 + [self.capture_page] * 4 + [
             self.form_page, self.asset, self.missing, self.invalid_create, self.create,
-            self.delete]
+            self.delete, self.head, self.hostile_request]
         for _ in range(max_rounds):
             if self.stopping.is_set() or time.time() >= deadline:
                 return
@@ -137,6 +155,36 @@ class MixedLoad:
             with self.tally.lock:
                 seen = self.tally.maps_seen
                 seen[capture_id] = max(seen.get(capture_id, 0), map_columns(page))
+
+    def head(self, rng):
+        path = rng.choice(["/", "/health", "/new/capture", "/assets/" + rng.choice(self.assets)])
+        conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
+        try:
+            conn.request("HEAD", path)
+            response = conn.getresponse()
+            status, body = response.status, response.read()
+        finally:
+            conn.close()
+        self.tally.note("HEAD", path, status if body == b"" else -1, (200,))
+
+    def hostile_request(self, rng):
+        """A request the HTTP layer must refuse without a handler seeing it:
+        a body that hides a DELETE of a watched capture behind a doubled
+        chunked coding, a form far over its limit, a foreign Host."""
+        host = f"Host: 127.0.0.1:{self.port}\r\n".encode()
+        hidden = (f"DELETE /captures/{rng.choice(self.watched_ids)} HTTP/1.1\r\n".encode() +
+                  host + b"\r\n")
+        cases = {
+            "smuggled DELETE": (b"POST /new/capture HTTP/1.1\r\n" + host +
+                                b"Transfer-Encoding: chunked, chunked\r\n\r\n" + hidden, 400),
+            "9 MiB form": (b"POST /new/capture HTTP/1.1\r\n" + host + b"Content-Type: " +
+                           FORM.encode() + b"\r\nContent-Length: 9437184\r\n\r\nname=" +
+                           b'"' * 65536, 413),
+            "foreign Host": (b"GET / HTTP/1.1\r\nHost: rebound.example\r\n\r\n", 421),
+        }
+        name = rng.choice(sorted(cases))
+        data, expected = cases[name]
+        self.tally.note("RAW", name, raw_status(self.port, data), (expected,))
 
     def invalid_create(self, rng):
         body = urllib.parse.urlencode({"name": f"bad {rng.randrange(10**6)}", "host": "",

@@ -17,7 +17,9 @@ struct CaptureFormValues {
 // The page with the capture form, inside Base (literals from
 // views/capture/capture_form): slot 1, the field "name", slot 2, the field
 // "host", slot 3, the field "port", slot 4. Each field shows its value from
-// `values` and the entry of `errors` under its name (no entry: no message).
+// `values`, cut to at most 50 bytes for the name, 255 for the host and 16 for
+// the port (whole characters only), and the entry of `errors` under its name
+// (no entry: no message), cut to at most 1024 bytes.
 // The form posts to "/new/capture".
 Component CaptureForm(CaptureFormValues values, std::map<std::string, std::string> errors);
 

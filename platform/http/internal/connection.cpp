@@ -1,9 +1,12 @@
 #include "platform/http/internal/connection.h"
 
+#include <algorithm>
 #include <array>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/buffers_suffix.hpp>
@@ -12,14 +15,15 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
-#include <boost/beast/http/rfc7230.hpp>
 #include <boost/beast/http/string_body.hpp>
+#include <chrono>
 #include <limits>
 #include <optional>
 #include <string_view>
 
 #include "platform/http/client_address.h"
 #include "platform/http/error_text.h"
+#include "platform/http/internal/request_framing.h"
 #include "platform/http/internal/request_target.h"
 #include "platform/http/internal/wire_response.h"
 #include "platform/text/ascii.h"
@@ -80,21 +84,38 @@ asio::awaitable<bool> WriteAll(Stream& stream, const Buffers& buffers,
   co_return true;
 }
 
+// Sends the response in `writer`; its bytes count in `held_in`, when given,
+// until they are sent.
 asio::awaitable<Next> Send(Stream& stream, ResponseWriter& writer, const ResponseFraming& framing,
-                           const ServerLimits& limits) {
+                           const ServerLimits& limits, ResponseMemory* held_in = nullptr) {
   WireResponse wire = LayOutResponse(writer, framing);
+  std::optional<ResponseMemory::Hold> hold;
+  // A HEAD answer has announced its body's length and sends none of it.
+  if (framing.head_request) std::string().swap(writer.mutable_body());
+  if (held_in) hold.emplace(*held_in, wire.head.size() + wire.body.size());
   std::array<asio::const_buffer, 2> buffers{asio::buffer(wire.head), asio::buffer(wire.body)};
   if (!co_await WriteAll(stream, buffers, limits.send_stall_timeout)) co_return Next::kDrop;
   co_return wire.keep_alive ? Next::kRequest : Next::kClose;
 }
 
-// Answers a request the server refuses, then closes.
+// How long a client refused for want of memory should wait before it asks again.
+constexpr std::string_view kRetryAfterSeconds = "5";
+
+// Answers a request the server refuses, then closes. A 503 (the server is
+// short of memory for now) says when to come back.
 asio::awaitable<Next> Refuse(Stream& stream, const ServerLimits& limits, int status,
                              bool head_request = false) {
   ResponseWriter writer;
   WriteErrorText(writer, status);
+  if (status == 503) writer.headers().Set("Retry-After", kRetryAfterSeconds);
   co_return co_await Send(stream, writer, {.head_request = head_request, .keep_alive = false},
                           limits);
+}
+
+// The address of this machine that the client connected to.
+asio::ip::address LocalAddress(Stream& stream) {
+  error_code ec;
+  return stream.socket().local_endpoint(ec).address();
 }
 
 // Whether a read failed because of what the client sent, rather than the
@@ -117,21 +138,35 @@ Request MakeRequest(const Parser::value_type& message, RequestTarget target) {
 
 enum class Body {
   kRead,       // in the parser's message
-  kTooLarge,   // over kMaxRequestBodyBytes, not kept
+  kTooLarge,   // over the route's limit, not read further
+  kNoRoom,     // no room in the memory that bodies share
   kMalformed,  // e.g. a broken chunk
-  kGone,       // the connection failed
+  kGone,       // the connection failed or the client was too slow
 };
 
-// Reads the body into `parser` unless it is too large to keep or the memory
-// it takes is not free in `share`, answering "Expect: 100-continue" first. A
-// body that brings no byte for the stall time-out ends the connection.
+// When the next byte of a body that started at `start` and has brought
+// `received` bytes so far must be in: within the stall time-out, and by
+// the body's overall allowance.
+std::chrono::steady_clock::time_point BodyDeadline(std::chrono::steady_clock::time_point start,
+                                                   size_t received, const ServerLimits& limits) {
+  using std::chrono::steady_clock;
+  auto earned = std::chrono::duration_cast<steady_clock::duration>(std::chrono::duration<double>(
+      static_cast<double>(received) / static_cast<double>(limits.min_body_bytes_per_second)));
+  return std::min(steady_clock::now() + limits.body_stall_timeout,
+                  start + limits.body_stall_timeout + earned);
+}
+
+// Reads the body into `parser` unless it is over `max_bytes` or the memory
+// it takes is not free in `share`, answering "Expect: 100-continue" first
+// (and only then). A body that brings no byte for the stall time-out, or
+// falls behind the minimum rate, ends the connection.
 asio::awaitable<Body> ReadBody(Stream& stream, beast::flat_buffer& buffer, Parser& parser,
-                               const ServerLimits& limits, BodyMemory::Share& share) {
+                               size_t max_bytes, const ServerLimits& limits,
+                               BodyMemory::Share& share) {
   if (parser.is_done()) co_return Body::kRead;
   auto length = parser.content_length();
-  if (length && (*length > kMaxRequestBodyBytes || !share.GrowTo(*length))) {
-    co_return Body::kTooLarge;
-  }
+  if (length && *length > max_bytes) co_return Body::kTooLarge;
+  if (length && !share.GrowTo(*length)) co_return Body::kNoRoom;
   const auto& message = parser.get();
   if (message.version() == 11 &&
       EqualsIgnoringCase(message[bhttp::field::expect], "100-continue")) {
@@ -140,18 +175,38 @@ asio::awaitable<Body> ReadBody(Stream& stream, beast::flat_buffer& buffer, Parse
       co_return Body::kGone;
     }
   }
-  parser.body_limit(kMaxRequestBodyBytes);
+  parser.body_limit(max_bytes);
+  const auto start = std::chrono::steady_clock::now();
   error_code ec;
   while (!parser.is_done()) {
-    stream.expires_after(limits.body_stall_timeout);
+    stream.expires_at(BodyDeadline(start, parser.get().body().size(), limits));
     co_await bhttp::async_read_some(stream, buffer, parser, Awaitable(ec));
-    if (ec == bhttp::error::body_limit || !share.GrowTo(parser.get().body().capacity())) {
-      co_return Body::kTooLarge;
-    }
+    if (ec == bhttp::error::body_limit) co_return Body::kTooLarge;
+    if (!share.GrowTo(parser.get().body().capacity())) co_return Body::kNoRoom;
     if (IsMalformedRequest(ec)) co_return Body::kMalformed;
     if (ec) co_return Body::kGone;
   }
   co_return Body::kRead;
+}
+
+// Waits until `memory` has room for more responses; false when it has none
+// after `limits.response_memory_wait`. Room comes from other connections, on
+// other threads, so it is looked for at growing intervals.
+asio::awaitable<bool> AwaitResponseRoom(ResponseMemory& memory, const ServerLimits& limits) {
+  constexpr std::chrono::milliseconds kFirstLook(2);
+  constexpr std::chrono::milliseconds kLongestPause(100);
+  using std::chrono::steady_clock;
+  const auto deadline = steady_clock::now() + limits.response_memory_wait;
+  asio::steady_timer pause(co_await asio::this_coro::executor);
+  for (auto interval = kFirstLook; !memory.HasRoom();
+       interval = std::min(interval * 2, kLongestPause)) {
+    const auto now = steady_clock::now();
+    if (now >= deadline) co_return false;
+    pause.expires_at(std::min(now + interval, deadline));
+    error_code ec;
+    co_await pause.async_wait(Awaitable(ec));
+  }
+  co_return true;
 }
 
 // Drops the line ends at the start of `buffer`: empty lines before a request
@@ -175,34 +230,21 @@ asio::awaitable<bool> AwaitRequestStart(Stream& stream, beast::flat_buffer& buff
   co_return true;
 }
 
-// Whether a request's Transfer-Encoding, if it has one, ends in chunked.
-// Without chunked last the body's end cannot be known, and reading it as no
-// body would serve its bytes as the next request.
-bool BodyEndIsKnown(const Parser::value_type& message) {
-  std::optional<std::string_view> last_coding;
-  for (const auto& field : message) {
-    if (field.name() != bhttp::field::transfer_encoding) continue;
-    last_coding = "";
-    for (auto coding : bhttp::token_list(field.value())) last_coding = coding;
-  }
-  return !last_coding || EqualsIgnoringCase(*last_coding, "chunked");
-}
-
 // Serves the next request. The first request of a connection must be in
 // within the header time-out of the connection's start; a later one may keep
 // the connection idle for the idle time-out, then has the header time-out
 // from its first byte.
 asio::awaitable<Next> ServeRequest(Stream& stream, beast::flat_buffer& buffer,
                                    const HandlerPlacement& handlers, const ServerLimits& limits,
-                                   BodyMemory& bodies, bool first,
+                                   ConnectionMemory& memory, bool first,
                                    const std::string& remote_address) {
   stream.expires_after(first ? limits.header_timeout : limits.idle_timeout);
   if (!co_await AwaitRequestStart(stream, buffer)) co_return Next::kDrop;
   if (!first) stream.expires_after(limits.header_timeout);
   Parser parser;
   parser.header_limit(kMaxRequestHeaderBytes);
-  // The body's limit is applied once the header is in: a body over it is
-  // skipped, not an error.
+  // The body's limit is the route's, applied once the header is in and the
+  // route is known.
   parser.body_limit(std::numeric_limits<uint64_t>::max());
   error_code ec;
   co_await bhttp::async_read_header(stream, buffer, parser, Awaitable(ec));
@@ -212,29 +254,40 @@ asio::awaitable<Next> ServeRequest(Stream& stream, beast::flat_buffer& buffer,
 
   const auto& message = parser.get();
   bool head_request = message.method() == bhttp::verb::head;
-  auto target = ParseRequestTarget(message.method_string(), message.target());
-  if (!target || !BodyEndIsKnown(message)) {
-    co_return co_await Refuse(stream, limits, 400, head_request);
+  FramingVerdict framing_verdict = CheckFraming(message.base(), message.version());
+  if (framing_verdict.refuse_status != 0) {
+    co_return co_await Refuse(stream, limits, framing_verdict.refuse_status, head_request);
   }
+  if (limits.allowed_hosts && message.count(bhttp::field::host) != 0 &&
+      !limits.allowed_hosts->Allows(message[bhttp::field::host], LocalAddress(stream))) {
+    co_return co_await Refuse(stream, limits, 421, head_request);
+  }
+  auto target = ParseRequestTarget(message.method_string(), message.target());
+  if (!target) co_return co_await Refuse(stream, limits, 400, head_request);
   Request request = MakeRequest(message, std::move(*target));
   request.remote_address = remote_address;
+  Route route = handlers.lookup(request);
 
-  BodyMemory::Share body_memory(bodies);
-  switch (co_await ReadBody(stream, buffer, parser, limits, body_memory)) {
+  BodyMemory::Share body_memory(memory.bodies);
+  Body body = co_await ReadBody(stream, buffer, parser, route.max_body_bytes, limits, body_memory);
+  if (body != Body::kRead) std::string().swap(parser.get().body());
+  switch (body) {
     case Body::kRead:
       request.body = std::move(parser.get().body());
       break;
     case Body::kTooLarge:
-      request.body_too_large = true;
-      std::string().swap(parser.get().body());
-      break;
+      co_return co_await Refuse(stream, limits, 413, head_request);
+    case Body::kNoRoom:
+      co_return co_await Refuse(stream, limits, 503, head_request);
     case Body::kMalformed:
       co_return co_await Refuse(stream, limits, 400, head_request);
     case Body::kGone:
       co_return Next::kDrop;
   }
 
-  Route route = handlers.lookup(request);
+  if (!co_await AwaitResponseRoom(memory.responses, limits)) {
+    co_return co_await Refuse(stream, limits, 503, head_request);
+  }
   ResponseWriter writer;
   bool handler_threw = false;
   auto run_handler = [&] {
@@ -249,12 +302,15 @@ asio::awaitable<Next> ServeRequest(Stream& stream, beast::flat_buffer& buffer,
   } else {
     run_handler();
   }
+  // The body is done with: its memory must not wait for a slow reader.
+  std::string().swap(request.body);
+  body_memory.Release();
   if (handler_threw) co_return co_await Refuse(stream, limits, 500, head_request);
 
   ResponseFraming framing{.head_request = head_request,
                           .version = request.version,
-                          .keep_alive = parser.get().keep_alive() && !request.body_too_large};
-  co_return co_await Send(stream, writer, framing, limits);
+                          .keep_alive = parser.get().keep_alive() && !framing_verdict.close_after};
+  co_return co_await Send(stream, writer, framing, limits, &memory.responses);
 }
 
 // Sends FIN, then discards what the client still sends until it closes too
@@ -273,7 +329,7 @@ asio::awaitable<void> CloseGracefully(Stream& stream, const ServerLimits& limits
 }  // namespace
 
 asio::awaitable<void> ServeConnection(tcp::socket socket, HandlerPlacement handlers,
-                                      const ServerLimits& limits, BodyMemory& bodies) {
+                                      const ServerLimits& limits, ConnectionMemory& memory) {
   error_code ec;
   socket.set_option(tcp::no_delay(true), ec);
   const tcp::endpoint peer = socket.remote_endpoint(ec);
@@ -283,7 +339,7 @@ asio::awaitable<void> ServeConnection(tcp::socket socket, HandlerPlacement handl
   beast::flat_buffer buffer;
   Next next = Next::kRequest;
   for (bool first = true; next == Next::kRequest; first = false) {
-    next = co_await ServeRequest(stream, buffer, handlers, limits, bodies, first, remote_address);
+    next = co_await ServeRequest(stream, buffer, handlers, limits, memory, first, remote_address);
   }
   if (next == Next::kClose) co_await CloseGracefully(stream, limits);
   stream.socket().close(ec);

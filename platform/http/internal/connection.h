@@ -6,6 +6,7 @@
 
 #include "platform/http/internal/body_memory.h"
 #include "platform/http/internal/handler_pool.h"
+#include "platform/http/internal/response_memory.h"
 #include "platform/http/response.h"
 #include "platform/http/router.h"
 #include "platform/http/server.h"
@@ -28,23 +29,44 @@ struct HandlerPlacement {
   HandlerPool& pool;
 };
 
+// The memory that every connection of a server shares: for request bodies
+// and for responses their clients have not taken yet.
+struct ConnectionMemory {
+  explicit ConnectionMemory(const ServerLimits& limits)
+      : bodies(limits.max_body_bytes_in_memory, limits.body_bytes_kept_for_small_bodies,
+               limits.small_body_bytes),
+        responses(limits.max_response_bytes_in_memory) {}
+
+  BodyMemory bodies;
+  ResponseMemory responses;
+};
+
 // Serves HTTP/1.0 and 1.1 requests on `socket` until the client or the
 // server ends the connection: reads a request, runs its route's handler as
 // `handlers` says, sends the response and, on a keep-alive connection, goes
 // on with the next request.
-// A body over kMaxRequestBodyBytes, or one whose memory (its announced
-// length, else what it has taken so far) is not free in `bodies`, is not
-// kept: the handler sees an empty body with `body_too_large` set, and the
-// connection closes after the response. A header block over
-// kMaxRequestHeaderBytes is answered 431, any other malformed request 400
-// (a Transfer-Encoding whose last coding is not chunked among them), and the
-// connection closes. Empty lines before a request line are skipped. A client
-// that overruns one of the time-outs in `limits` (header, idle, body stall,
+// The route's body limit applies before a byte of the body is read: a body
+// announced or grown over it is answered 413; a body whose memory (its
+// announced length, else what it has taken so far) is not free in `bodies`
+// is answered 503 with Retry-After; neither reaches the handler, and the
+// connection closes after the answer. A body's memory is given back as soon
+// as its handler has returned. A body must keep coming: no pause over
+// the body stall time-out, and whole within that time-out plus one second per
+// `min_body_bytes_per_second` received. While the responses of all
+// connections hold their memory's capacity, a request waits before its
+// handler runs (and so reads no request after it) until there is room again,
+// for at most `response_memory_wait`, then is answered 503 with Retry-After.
+// A header block over
+// kMaxRequestHeaderBytes is answered 431, a framing that CheckFraming
+// refuses (internal/request_framing.h) 400 or 501, a Host that
+// `limits.allowed_hosts` does not allow 421, any other malformed
+// request 400, and the connection closes. Empty lines before a request line
+// are skipped. A client that overruns one of the time-outs in `limits` (header, idle, body stall,
 // send stall, polite close) loses the connection without an answer. Never
 // throws for anything a client does; a vanished client just ends the
-// coroutine. `limits` and `bodies` must outlive the coroutine.
+// coroutine. `limits` and `memory` must outlive the coroutine.
 boost::asio::awaitable<void> ServeConnection(boost::asio::ip::tcp::socket socket,
                                              HandlerPlacement handlers, const ServerLimits& limits,
-                                             BodyMemory& bodies);
+                                             ConnectionMemory& memory);
 
 }  // namespace platform::http

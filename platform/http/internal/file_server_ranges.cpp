@@ -1,5 +1,6 @@
 #include "platform/http/internal/file_server_ranges.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "platform/text/ascii.h"
@@ -34,6 +35,26 @@ std::optional<ByteRange> ParseOneRange(std::string_view range_text, uint64_t siz
   return ByteRange{*first, last - *first + 1};
 }
 
+// Whether `a` (which starts no later than `b`) overlaps or adjoins `b`.
+bool Touch(const ByteRange& a, const ByteRange& b) { return b.first <= a.first + a.length; }
+
+// `parts` with the ranges that overlap or adjoin joined, in ascending order;
+// unchanged when none do.
+void JoinTouchingRanges(std::vector<ByteRange>& parts) {
+  std::vector<ByteRange> sorted = parts;
+  std::ranges::sort(sorted, {}, &ByteRange::first);
+  std::vector<ByteRange> joined;
+  for (const ByteRange& part : sorted) {
+    if (!joined.empty() && Touch(joined.back(), part)) {
+      ByteRange& last = joined.back();
+      last.length = std::max(last.first + last.length, part.first + part.length) - last.first;
+    } else {
+      joined.push_back(part);
+    }
+  }
+  if (joined.size() < parts.size()) parts = std::move(joined);
+}
+
 }  // namespace
 
 RangeSelection SelectByteRanges(std::string_view range_header, uint64_t size) {
@@ -65,6 +86,8 @@ RangeSelection SelectByteRanges(std::string_view range_header, uint64_t size) {
     rest.remove_prefix(comma + 1);
   }
   if (!any_range) return whole;
+  JoinTouchingRanges(selection.parts);
+  if (selection.parts.size() > kMaxRangeParts) return whole;
   if (!selection.parts.empty()) selection.kind = RangeSelection::Kind::kParts;
   return selection;
 }

@@ -25,15 +25,24 @@ struct RangeSelection {
     kUnsatisfiable,  // no asked range overlaps the representation (416)
   };
   Kind kind = Kind::kWhole;
-  std::vector<ByteRange> parts;  // for kParts: one or more, in the order asked
+  // For kParts: one to kMaxRangeParts, in the order asked, or in ascending
+  // order when some had to be joined.
+  std::vector<ByteRange> parts;
 };
 
+// The most parts a multipart answer carries; a Range asking more (after
+// overlapping and adjacent ranges are joined) gets the whole representation,
+// so that each part's own header lines cannot swell the answer past it.
+inline constexpr size_t kMaxRangeParts = 32;
+
 // Reads a Range header value such as "bytes=0-99, 200-, -50". Ranges past the
-// end are dropped and a last position past the end is cut to it. The whole
-// representation is served, as if no range were asked, for a header that is
-// empty or malformed or names another unit, for an empty representation, and
-// when the parts would add up to more bytes than the whole (overlapping parts
-// would otherwise multiply a small file into a large response).
+// end are dropped and a last position past the end is cut to it; ranges that
+// overlap or adjoin are joined into one. The whole representation is served,
+// as if no range were asked, for a header that is empty or malformed or names
+// another unit, for an empty representation, when the ranges asked would add
+// up to more bytes than the whole (overlapping parts would otherwise multiply
+// a small file into a large response), and when more than kMaxRangeParts
+// parts remain.
 RangeSelection SelectByteRanges(std::string_view range_header, uint64_t size);
 
 }  // namespace platform::http

@@ -157,6 +157,13 @@ TEST_F(FileServerTest, Answers) {
       {"GET", "/digits.txt", {{"Range", "bytes=x-2"}}, 200, "0123456789", {}},
       {"GET", "/digits.txt", {{"Range", "items=0-2"}}, 200, "0123456789", {}},
       {"GET", "/digits.txt", {{"Range", "bytes=0-,0-"}}, 200, "0123456789", {}},
+      // Ranges that overlap or adjoin are joined.
+      {"GET",
+       "/digits.txt",
+       {{"Range", "bytes=3-4, 0-2"}},
+       206,
+       "01234",
+       {{"Content-Range", "bytes 0-4/10"}}},
       // If-Range keeps the ranges only for the current date.
       {"GET", "/digits.txt", {{"Range", "bytes=0-1"}, {"If-Range", kModified}}, 206, "01", {}},
       {"GET",

@@ -110,12 +110,35 @@ TEST(RouterTest, MatchesAmongTheRoutesOfTheRequestMethod) {
   };
   const Case cases[] = {
       {"GET", "/health", "health"},     {"POST", "/health", "static"},
-      {"HEAD", "/health", "static"},    {"DELETE", "/captures/3", "delete captureID=3"},
+      {"HEAD", "/health", "health"},    {"DELETE", "/captures/3", "delete captureID=3"},
       {"GET", "/captures/3", "static"}, {"CONNECT", "/x", "static"},
       {"TRACE", "/x", "static"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Serve(router, c.method, c.path).body(), c.want) << c.method << " " << c.path;
+  }
+}
+
+TEST(RouterTest, HeadIsServedByTheGetRouteOfTheSamePatternUnlessItHasItsOwn) {
+  Router router = BuildRouter({
+      {"*", "/*", "static"},
+      {"GET", "/health", "health"},
+      {"GET", "/captures/{captureID}", "capture"},
+      {"GET", "/own", "get own"},
+      {"HEAD", "/own", "head own"},
+      {"POST", "/post-only", "post"},
+  });
+  struct Case {
+    std::string_view path;
+    std::string_view want;
+  };
+  const Case cases[] = {
+      {"/health", "health"},   {"/captures/7", "capture captureID=7"},
+      {"/own", "head own"},    {"/post-only", "static"},
+      {"/assets/x", "static"}, {"/captures/7/x", "static"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Serve(router, "HEAD", c.path).body(), c.want) << c.path;
   }
 }
 

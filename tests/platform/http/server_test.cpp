@@ -220,7 +220,6 @@ TEST_F(ServerTest, HandlerSeesMethodVersionFieldsAndBody) {
   EXPECT_EQ(seen.headers.Value("host"), "test");
   EXPECT_EQ(seen.headers.Value("X-TWICE"), "a");
   EXPECT_EQ(seen.body, "name=fine");
-  EXPECT_FALSE(seen.body_too_large);
 }
 
 TEST_F(ServerTest, ChunkedBodyReachesTheHandlerAndTheConnectionGoesOn) {
@@ -249,41 +248,53 @@ TEST_F(ServerTest, ExpectContinueIsAnsweredBeforeTheBodyIsRead) {
   EXPECT_EQ(LastRequest().body, "hello");
 }
 
-TEST_F(ServerTest, BodiesOverTenMebibytesAreNotKeptAndCloseTheConnection) {
-  Start();
-  const std::string limit = std::to_string(kBodyLimit);
-  const std::string over = std::to_string(kBodyLimit + 1);
+TEST_F(ServerTest, BodiesOverTheLimitAreAnswered413WithoutReachingTheHandler) {
+  Router router;
+  auto write_body_size = [](ResponseWriter& w, Request& r) {
+    w.Write(r.path + " " + std::to_string(r.body.size()));
+  };
+  ASSERT_TRUE(router.Handle("POST", "/form", write_body_size, Blocking::kNo, kMaxFormBodyBytes));
+  ASSERT_TRUE(router.Handle("POST", "/big", write_body_size));
+  Start(std::move(router));
+  auto post = [](std::string_view path, size_t length, std::string_view fields = "") {
+    return "POST " + std::string(path) + " HTTP/1.1\r\nHost: test\r\n" + std::string(fields) +
+           "Content-Length: " + std::to_string(length) + "\r\n\r\n";
+  };
+  auto chunked = [](std::string_view path, size_t length) {
+    return "POST " + std::string(path) +
+           " HTTP/1.1\r\nHost: test\r\nTransfer-Encoding: chunked\r\n\r\n" +
+           Chunked(length, 1 << 14);
+  };
   struct Case {
     std::string name;
     std::string bytes;
-    bool too_large;
+    int status;
   };
   const Case cases[] = {
-      {"length at the limit",
-       "POST / HTTP/1.1\r\nContent-Length: " + limit + "\r\n\r\n" + std::string(kBodyLimit, 'b'),
-       false},
-      {"length over the limit", "POST / HTTP/1.1\r\nContent-Length: " + over + "\r\n\r\n", true},
-      {"length over the limit, expecting 100-continue",
-       "POST / HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: " + over + "\r\n\r\n", true},
-      {"chunks up to the limit",
-       "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" + Chunked(kBodyLimit, 1 << 20),
-       false},
-      {"chunks past the limit",
-       "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" + Chunked(kBodyLimit + 1, 1 << 20),
-       true},
+      {"form at its limit", post("/form", kMaxFormBodyBytes) + std::string(kMaxFormBodyBytes, 'f'),
+       200},
+      {"form over, announced", post("/form", kMaxFormBodyBytes + 1), 413},
+      {"form over, expecting 100-continue",
+       post("/form", kMaxFormBodyBytes + 1, "Expect: 100-continue\r\n"), 413},
+      {"form over, in chunks", chunked("/form", kMaxFormBodyBytes + 1), 413},
+      {"default at its limit", post("/big", kBodyLimit) + std::string(kBodyLimit, 'b'), 200},
+      {"default over, announced", post("/big", kBodyLimit + 1), 413},
+      {"default in chunks up to the limit", chunked("/big", kBodyLimit), 200},
+      {"default over, in chunks", chunked("/big", kBodyLimit + 1), 413},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     RawHttpClient client = Connect();
     ASSERT_TRUE(client.Send(c.bytes).has_value());
     RawResponse response = client.ReadResponse().value();
-    EXPECT_EQ(response.status, 200);  // no 100 Continue first
-    Request seen = LastRequest();
-    EXPECT_EQ(seen.body_too_large, c.too_large);
-    EXPECT_EQ(seen.body.size(), c.too_large ? 0 : kBodyLimit);
-    if (c.too_large) {
+    EXPECT_EQ(response.status, c.status);  // no 100 Continue first
+    if (c.status == 413) {
+      EXPECT_EQ(response.body, "413 Content Too Large\n");
       EXPECT_EQ(response.headers.Value("Connection"), "close");
       EXPECT_TRUE(client.ServerClosed());
+    } else {
+      EXPECT_EQ(response.body.substr(response.body.find(' ') + 1),
+                std::to_string(c.name.starts_with("form") ? kMaxFormBodyBytes : kBodyLimit));
     }
   }
 }
@@ -299,7 +310,8 @@ TEST_F(ServerTest, RefusesMalformedRequestsAndCloses) {
       {"bad escape in the path", Get("/a%zz"), 400},
       {"not a request line", "HELLO THERE\r\n\r\n", 400},
       {"relative target", Get("captures/7"), 400},
-      {"broken chunk", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 400},
+      {"broken chunk", "POST / HTTP/1.1\r\nHost: test\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
+       400},
       {"header block over 64 KiB",
        Get("/", "HTTP/1.1", "X-Big: " + std::string(65536, 'a') + "\r\n"), 431},
       {"version other than 1.0 and 1.1", Get("/", "HTTP/2.0"), 400},
@@ -316,15 +328,22 @@ TEST_F(ServerTest, RefusesMalformedRequestsAndCloses) {
   }
 }
 
-TEST_F(ServerTest, TransferCodingsThatDoNotEndInChunkedAreRefused) {
+TEST_F(ServerTest, TransferCodingsOtherThanOneFinalChunkedAreRefused) {
   Start([](ResponseWriter& w, const Request& r) { w.Write(r.path + " " + r.body); });
   struct Case {
     std::string_view codings;
     int status;
   };
   const Case cases[] = {
-      {"gzip", 400}, {"chunked, gzip", 400}, {"identity", 400},
-      {"", 400},     {"gzip, chunked", 200}, {"Chunked", 200},
+      {"gzip", 400},
+      {"chunked, gzip", 400},
+      {"identity", 400},
+      {"", 400},
+      {"chunked, chunked", 400},
+      {"chunked,chunked", 400},
+      {"gzip, chunked", 501},
+      {"identity, chunked", 501},
+      {"Chunked", 200},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.codings);
@@ -336,12 +355,47 @@ TEST_F(ServerTest, TransferCodingsThatDoNotEndInChunkedAreRefused) {
                     .has_value());
     RawResponse response = client.ReadResponse().value();
     EXPECT_EQ(response.status, c.status);
-    if (c.status == 400) {
+    if (c.status != 200) {
       EXPECT_TRUE(client.ServerClosed());
+      EXPECT_NE(LastRequest().path, "/smuggled");
     } else {
       EXPECT_EQ(response.body, "/post ccc");
       EXPECT_EQ(client.ReadResponse().value().body, "/smuggled ");
     }
+  }
+}
+
+TEST_F(ServerTest, TransferEncodingOnHttp10IsServedThenTheConnectionCloses) {
+  Start([](ResponseWriter& w, const Request& r) { w.Write(r.path + " " + r.body); });
+  RawHttpClient client = Connect();
+  ASSERT_TRUE(client
+                  .Send("POST /post HTTP/1.0\r\nConnection: keep-alive\r\n"
+                        "Transfer-Encoding: chunked\r\n\r\n" +
+                        Chunked(3, 3) + Get("/smuggled", "HTTP/1.0"))
+                  .has_value());
+  RawResponse response = client.ReadResponse().value();
+  EXPECT_EQ(response.status, 200);
+  EXPECT_EQ(response.body, "/post ccc");
+  EXPECT_EQ(response.headers.Value("Connection"), "close");
+  EXPECT_TRUE(client.ServerClosed());
+}
+
+TEST_F(ServerTest, Http11NeedsExactlyOneHost) {
+  Start(WritePath);
+  struct Case {
+    std::string_view name;
+    std::string bytes;
+    int status;
+  };
+  const Case cases[] = {
+      {"no Host", "GET /a HTTP/1.1\r\n\r\n", 400},
+      {"two Hosts", "GET /a HTTP/1.1\r\nHost: test\r\nHost: other\r\n\r\n", 400},
+      {"one Host", Get("/a"), 200},
+      {"HTTP/1.0 without Host", "GET /a HTTP/1.0\r\n\r\n", 200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Exchange(c.bytes).status, c.status);
   }
 }
 
@@ -518,7 +572,8 @@ TEST_F(ServerTest, ClientsThatVanishDoNotStopTheServer) {
   half_head.Close();
   RawHttpClient half_body = Connect();
   ASSERT_TRUE(
-      half_body.Send("POST / HTTP/1.1\r\nContent-Length: 100\r\n\r\n0123456789").has_value());
+      half_body.Send("POST / HTTP/1.1\r\nHost: test\r\nContent-Length: 100\r\n\r\n0123456789")
+          .has_value());
   half_body.Close(/*reset=*/true);
 
   EXPECT_EQ(Exchange(Get("/")).status, 200);
@@ -560,9 +615,10 @@ TEST_F(ServerTest, StalledConnectionsAreClosedAfterTheirTimeOut) {
       {"half-sent header", "", "GET / HTTP/1.1\r\nHo"},
       {"idle keep-alive connection", Get("/one"), ""},
       {"half-sent header after a request", Get("/one"), "GET / HTTP/1.1\r\nHo"},
-      {"half-sent body", "", "POST / HTTP/1.1\r\nContent-Length: 100\r\n\r\n0123456789"},
+      {"half-sent body", "",
+       "POST / HTTP/1.1\r\nHost: test\r\nContent-Length: 100\r\n\r\n0123456789"},
       {"half-sent chunked body", "",
-       "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel"},
+       "POST / HTTP/1.1\r\nHost: test\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel"},
       {"client that never closes after Connection: close",
        Get("/one", "HTTP/1.1", "Connection: close\r\n"), ""},
   };
@@ -634,18 +690,20 @@ TEST_F(ServerTest, PastTheConnectionCapTheServerWaitsForAConnectionToEnd) {
   EXPECT_EQ(open.back().ReadResponse().value().body, "/again");
 }
 
-TEST_F(ServerTest, BodiesThatFindTheirShareOfMemoryTakenCountAsTooLarge) {
+std::string PostHead(size_t length, std::string_view fields = "") {
+  return "POST /post HTTP/1.1\r\nHost: test\r\n" + std::string(fields) +
+         "Content-Length: " + std::to_string(length) + "\r\n\r\n";
+}
+
+TEST_F(ServerTest, BodiesThatFindNoRoomInTheSharedMemoryAreAnswered503) {
   ServerLimits limits;
   limits.max_body_bytes_in_memory = 1000;
+  limits.body_bytes_kept_for_small_bodies = 0;
   Start(WritePath, "127.0.0.1:0", limits);
-  auto post = [](size_t length, std::string_view fields = "") {
-    return "POST /post HTTP/1.1\r\nHost: test\r\n" + std::string(fields) +
-           "Content-Length: " + std::to_string(length) + "\r\n\r\n";
-  };
   // One body holds 600 of the 1000 bytes while it arrives; its 100 Continue
   // comes once the server has taken them.
   RawHttpClient holding = Connect();
-  ASSERT_TRUE(holding.Send(post(600, "Expect: 100-continue\r\n")).has_value());
+  ASSERT_TRUE(holding.Send(PostHead(600, "Expect: 100-continue\r\n")).has_value());
   EXPECT_EQ(holding.ReadResponse().value().status, 100);
   ASSERT_TRUE(holding.Send(std::string(100, 'h')).has_value());
   struct Case {
@@ -653,28 +711,122 @@ TEST_F(ServerTest, BodiesThatFindTheirShareOfMemoryTakenCountAsTooLarge) {
     std::string bytes;
   };
   const Case cases[] = {
-      {"announced length", post(600) + std::string(600, 'b')},
-      {"announced length, expecting 100-continue", post(600, "Expect: 100-continue\r\n")},
-      {"chunks", "POST /post HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" + Chunked(2000, 100)},
+      {"announced length", PostHead(600) + std::string(600, 'b')},
+      {"announced length, expecting 100-continue", PostHead(600, "Expect: 100-continue\r\n")},
+      {"chunks", "POST /chunks HTTP/1.1\r\nHost: test\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                     Chunked(2000, 100)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     RawHttpClient client = Connect();
     ASSERT_TRUE(client.Send(c.bytes).has_value());
     RawResponse response = client.ReadResponse().value();
-    EXPECT_EQ(response.status, 200);  // no 100 Continue first
+    EXPECT_EQ(response.status, 503);  // no 100 Continue first
+    EXPECT_EQ(response.headers.Value("Retry-After"), "5");
     EXPECT_EQ(response.headers.Value("Connection"), "close");
-    EXPECT_TRUE(LastRequest().body_too_large);
-    EXPECT_TRUE(LastRequest().body.empty());
     EXPECT_TRUE(client.ServerClosed());
   }
+  EXPECT_EQ(LastRequest().path, "");  // no handler saw any of them
   // The held body still arrives whole, and its memory is free again after.
   ASSERT_TRUE(holding.Send(std::string(500, 'h')).has_value());
   EXPECT_EQ(holding.ReadResponse().value().status, 200);
   EXPECT_EQ(LastRequest().body, std::string(600, 'h'));
-  EXPECT_EQ(Exchange(post(900) + std::string(900, 'b')).status, 200);
+  EXPECT_EQ(Exchange(PostHead(900) + std::string(900, 'b')).status, 200);
   EXPECT_EQ(LastRequest().body.size(), 900);
-  EXPECT_FALSE(LastRequest().body_too_large);
+}
+
+TEST_F(ServerTest, SmallBodiesFindRoomHoweverManyLargeOnesAreHeld) {
+  ServerLimits limits;
+  limits.max_body_bytes_in_memory = 1000;
+  limits.body_bytes_kept_for_small_bodies = 200;
+  limits.small_body_bytes = 100;
+  Start(WritePath, "127.0.0.1:0", limits);
+  // Large bodies take what they may: 800 bytes, leaving the 200 kept.
+  std::vector<RawHttpClient> holding;
+  for (int i = 0; i < 4; ++i) {
+    holding.push_back(Connect());
+    ASSERT_TRUE(holding.back().Send(PostHead(200, "Expect: 100-continue\r\n")).has_value());
+    EXPECT_EQ(holding.back().ReadResponse().value().status, 100);
+  }
+  EXPECT_EQ(Exchange(PostHead(101) + std::string(101, 'l')).status, 503);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(Exchange(PostHead(100) + std::string(100, 's')).status, 200) << i;
+  }
+}
+
+TEST_F(ServerTest, ABodysMemoryIsFreeOnceItsHandlerHasRunThoughTheClientReadsSlowly) {
+  ServerLimits limits;
+  limits.max_body_bytes_in_memory = 1000;
+  limits.body_bytes_kept_for_small_bodies = 0;
+  const std::string big(32 << 20, 'x');  // far more than the socket buffers hold
+  Gate answered;
+  Start(
+      [&](ResponseWriter& w, const Request& r) {
+        w.Write(r.path == "/big" ? std::string_view(big) : std::string_view(r.body));
+        answered.Arrive();
+      },
+      "127.0.0.1:0", limits);
+  RawHttpClient unread = Connect();
+  ASSERT_TRUE(unread
+                  .Send("POST /big HTTP/1.1\r\nHost: test\r\nContent-Length: 600\r\n\r\n" +
+                        std::string(600, 'b'))
+                  .has_value());
+  ASSERT_TRUE(answered.WaitForArrivals(1));
+  // The memory goes back right after the handler returns, well within this.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  RawResponse next = Exchange(PostHead(600) + std::string(600, 'n'));
+  EXPECT_EQ(next.status, 200);
+  EXPECT_EQ(next.body, std::string(600, 'n'));
+}
+
+TEST_F(ServerTest, ABodyThatTricklesLosesItsConnectionThoughNoPauseIsLong) {
+  ServerLimits limits = QuickLimits();
+  limits.min_body_bytes_per_second = 100;
+  Start(WritePath, "127.0.0.1:0", limits);
+  RawHttpClient trickling = Connect();
+  ASSERT_TRUE(trickling.Send(PostHead(1000)).has_value());
+  // A byte every 100 ms, within the 150 ms stall time-out, but ten bytes a
+  // second: the 150 ms plus 10 ms earned per byte run out in a fraction of a second.
+  int sent = 0;
+  while (sent < 50 && trickling.Send("x").has_value()) {
+    ++sent;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_LT(sent, 50);
+  // A body sent at once is well within its time.
+  EXPECT_EQ(Exchange(PostHead(1000) + std::string(1000, 'b')).status, 200);
+}
+
+TEST_F(ServerTest, ResponsesNotTakenByTheirClientsHoldOffOtherHandlersUpToTheirCap) {
+  ServerLimits limits;
+  limits.max_response_bytes_in_memory = 1 << 20;
+  limits.response_memory_wait = std::chrono::milliseconds(1500);
+  const std::string big(32 << 20, 'x');  // far more than the socket buffers hold
+  Gate big_served;
+  Gate small_served;
+  Start(
+      [&](ResponseWriter& w, const Request& r) {
+        (r.path == "/big" ? big_served : small_served).Arrive();
+        w.Write(r.path == "/big" ? std::string_view(big) : std::string_view("small"));
+      },
+      "127.0.0.1:0", limits);
+  RawHttpClient unread = Connect();
+  ASSERT_TRUE(unread.Send(Get("/big")).has_value());
+  ASSERT_TRUE(big_served.WaitForArrivals(1));
+  // While the big response waits for its client, another request waits for
+  // room, and is turned away once its wait is over...
+  RawHttpClient refused = Connect();
+  ASSERT_TRUE(refused.Send(Get("/small")).has_value());
+  RawResponse response = refused.ReadResponse().value();
+  EXPECT_EQ(response.status, 503);
+  EXPECT_EQ(response.headers.Value("Retry-After"), "5");
+  EXPECT_EQ(small_served.arrived(), 0);
+  // ...while one that comes before then is served as soon as the client
+  // takes the big response.
+  RawHttpClient waiting = Connect();
+  ASSERT_TRUE(waiting.Send(Get("/small")).has_value());
+  EXPECT_EQ(unread.ReadResponse().value().body.size(), big.size());
+  EXPECT_EQ(waiting.ReadResponse().value().body, "small");
 }
 
 TEST(ConnectionCapTest, LeavesHalfTheFileLimitToTheRest) {

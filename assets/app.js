@@ -1,42 +1,82 @@
 // scorekeeper's page script. Every page works without it; it only adds what a
-// plain page cannot do: deleting a capture, saying that the server is being
+// plain page cannot do: ending, resuming and deleting a capture, saying that the server is being
 // checked, keeping the score table fresh, tying error messages to fields,
 // linking the score exports and showing player names in their colours.
 "use strict";
 
-// Sends DELETE for a card's capture and follows the page the server names.
-// The server answers 303 with Hx-Redirect and no Location, so fetch hands us
-// that answer instead of following it.
-async function deleteCapture(button) {
-  const title = button.closest(".card")?.querySelector(".card-title");
-  const name = title ? title.textContent.trim() : "this capture";
-  if (!window.confirm(`Delete the capture “${name}”? This cannot be undone.`)) return;
+// The capture an operator control acts on: its card's capture on the home
+// page, the page's own on a capture page.
+function capturePathOf(element) {
+  const link = element.closest(".card")?.querySelector(".card-link");
+  if (link) return link.getAttribute("href");
+  return window.location.pathname.replace(/\/+$/, "");
+}
 
-  const label = button.textContent;
+// Sends the request of a control and follows the page the server names. The
+// server answers 303 with Hx-Redirect and no Location, so fetch hands us that
+// answer instead of following it. A failure is said on the button, whose
+// label never grows however often it fails.
+async function sendFromButton(button, method, path, busyLabel, follow) {
+  button.dataset.idleLabel ??= button.textContent;
   button.disabled = true;
-  button.textContent = "Deleting…";
+  button.textContent = busyLabel;
   try {
-    const response = await fetch(button.dataset.deletePath, {
-      method: "DELETE",
-      headers: { "HX-Request": "true" },
-    });
+    const response = await fetch(path, { method, headers: { "HX-Request": "true" } });
     const target = response.headers.get("Hx-Redirect");
     if (target) {
-      window.location.assign(target);
+      follow(target);
       return;
     }
   } catch {
     // Reported below, like an answer without a target.
   }
   button.disabled = false;
-  button.textContent = `${label} failed, retry`;
+  button.textContent = `${button.dataset.idleLabel} failed, retry`;
 }
 
-function enableDeleteButtons() {
-  for (const button of document.querySelectorAll("[data-delete-path]")) {
-    button.hidden = false;
-    button.addEventListener("click", () => deleteCapture(button));
+function deleteCapture(button) {
+  const title = button.closest(".card")?.querySelector(".card-title");
+  const name = title ? title.textContent.trim() : "this capture";
+  if (!window.confirm(`Delete the capture “${name}”? This cannot be undone.`)) return;
+  const path = button.dataset.deletePath || capturePathOf(button);
+  sendFromButton(button, "DELETE", path, "Deleting…", (target) => window.location.assign(target));
+}
+
+// End and resume keep the table; on the home page the card moves between the
+// lists, so the home page is shown again rather than the capture's.
+function endOrResumeCapture(button) {
+  const action = button.dataset.captureAction;
+  const onCard = button.closest(".card") !== null;
+  sendFromButton(
+    button,
+    "POST",
+    `${capturePathOf(button)}/${action}`,
+    action === "end" ? "Ending…" : "Resuming…",
+    (target) => (onCard ? window.location.reload() : window.location.assign(target)),
+  );
+}
+
+// The operator's controls (End, Resume, Delete) need this script, so they
+// stay hidden without it. A capture page offers End or Resume as its capture
+// runs or has ended.
+function showOperatorControls(root = document) {
+  const ended = document.querySelector("[data-ended]") !== null;
+  for (const button of root.querySelectorAll("[data-delete-path]")) button.hidden = false;
+  for (const button of root.querySelectorAll("[data-capture-action]")) {
+    const onCard = button.closest(".card") !== null;
+    const wanted = button.dataset.captureAction === "end" ? !ended : ended;
+    button.hidden = !(onCard || wanted);
   }
+}
+
+function enableOperatorControls() {
+  showOperatorControls();
+  document.addEventListener("click", (event) => {
+    const button = event.target.closest?.("button[data-delete-path], button[data-capture-action]");
+    if (!button || button.disabled) return;
+    if (button.matches("[data-delete-path]")) deleteCapture(button);
+    else endOrResumeCapture(button);
+  });
 }
 
 // The capture form waits about a second while the server is probed: say so,
@@ -143,6 +183,7 @@ function keepFresh(container) {
           const scrollLeft = scroller ? scroller.scrollLeft : 0;
           container.replaceChildren(...fresh.childNodes);
           decorateScores(container);
+          showOperatorControls();
           const newScroller = container.querySelector(".table-scroll");
           if (newScroller) newScroller.scrollLeft = scrollLeft;
           container.dispatchEvent(new Event("scores-refreshed"));
@@ -181,7 +222,7 @@ function nameThePage() {
 
 markCurrentLink();
 nameThePage();
-enableDeleteButtons();
+enableOperatorControls();
 enableExportLinks();
 linkFieldErrors();
 for (const form of document.querySelectorAll("form[data-check-server]")) guardServerCheck(form);

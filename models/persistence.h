@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "models/capture.h"
+#include "models/capture_end.h"
 #include "platform/error.h"
 
 namespace models {
@@ -52,11 +53,34 @@ class Persistence {
   // The capture's map score with the latest start time, without scores. A
   // capture without map scores gives none; that is not an error.
   virtual Result<std::optional<MapScore>> GetRecentMapScore(int64_t captureID) = 0;
+
+  // Ends the capture: it is no longer active and `at` is kept as its end
+  // time. Ending an ended capture again moves its end time. A missing id
+  // fails with kNotFound.
+  virtual Result<> EndCapture(int64_t id, TimePoint at) = 0;
+
+  // Makes the capture active again and forgets its end time and its map
+  // limit. Resuming a running capture is not an error; a missing id fails
+  // with kNotFound.
+  virtual Result<> ResumeCapture(int64_t id) = 0;
+
+  // Keeps that the capture ends when the map after its `maps`-th starts.
+  virtual Result<> SetEndAfterMaps(int64_t captureID, int64_t maps) = 0;
+
+  // The capture's active flag, end time, map limit and map count, without
+  // loading its maps. A capture that has neither an end time nor a limit is
+  // not an error: both are none. A missing id fails with kNotFound.
+  virtual Result<CaptureEnd> GetCaptureEnd(int64_t captureID) = 0;
+
+  // The captures that are not active, most recently ended first (those
+  // without an end time last), each with its end and map count.
+  virtual Result<std::vector<EndedCapture>> GetEndedCaptures() = 0;
 };
 
 // Opens (creating if need be) the SQLite database at `location`, a path
 // relative to the working directory, and creates the three tables when they
-// do not exist. Fails with the first statement's error.
+// do not exist, and the table of capture ends beside them. Fails with the
+// first statement's error.
 Result<std::shared_ptr<Persistence>> NewSQLitePersistence(const std::string& location);
 
 }  // namespace models

@@ -29,9 +29,9 @@ class SQLitePersistence final : public Persistence {
   explicit SQLitePersistence(std::string uri) : db_(std::move(uri), kConnections) {}
 
   // Creates the tables captures, map_scores and scores where they do not
-  // exist, in that order, then the indexes the reads need, stopping at the
-  // first failure. An existing table is left as it is, whatever its columns;
-  // a file made before the indexes existed gains them.
+  // exist, in that order, then the indexes the reads need and the table
+  // capture_ends, stopping at the first failure. An existing table is left as it is, whatever its
+  // columns; a file made before the indexes existed gains them.
   Result<> CreateTables();
 
   Result<> CreateCapture(Capture& capture) override;
@@ -41,6 +41,11 @@ class SQLitePersistence final : public Persistence {
   Result<std::vector<Capture>> GetCaptures() override;
   Result<Capture> GetCapturesByID(int64_t id) override;
   Result<std::optional<MapScore>> GetRecentMapScore(int64_t captureID) override;
+  Result<> EndCapture(int64_t id, TimePoint at) override;
+  Result<> ResumeCapture(int64_t id) override;
+  Result<> SetEndAfterMaps(int64_t captureID, int64_t maps) override;
+  Result<CaptureEnd> GetCaptureEnd(int64_t captureID) override;
+  Result<std::vector<EndedCapture>> GetEndedCaptures() override;
 
  private:
   platform::sqlite::ConnectionPool db_;

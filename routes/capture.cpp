@@ -38,7 +38,8 @@ Result<int64_t> ParseCaptureID(std::string_view text) {
 Result<> Server::HandleCapture(ResponseWriter& w, Request& r) {
   int64_t id = TRY(ParseCaptureID(r.PathValue("captureID")));
   models::Capture capture = TRY(cs->GetCaptureById(id));
-  return Render(w, r, views::Capture(std::move(capture)));
+  models::CaptureEnd end = TRY(cs->GetCaptureEnd(id));
+  return Render(w, r, views::Capture(std::move(capture), std::move(end)));
 }
 
 Result<> Server::HandleCaptureDelete(ResponseWriter& w, Request& r) {

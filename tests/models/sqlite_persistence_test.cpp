@@ -20,6 +20,8 @@ const std::string kMapScoresTable =
     R"(CREATE TABLE "map_scores" ("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "capture_id" INTEGER, "start_time" TIMESTAMP NOT NULL, "map" VARCHAR NOT NULL))";
 const std::string kScoresTable =
     R"(CREATE TABLE "scores" ("name" VARCHAR NOT NULL, "mapscore_id" INTEGER NOT NULL, "score" INTEGER, "ping" INTEGER, PRIMARY KEY ("name", "mapscore_id")))";
+const std::string kCaptureEndsTable =
+    R"(CREATE TABLE "capture_ends" ("capture_id" INTEGER NOT NULL PRIMARY KEY, "ended_at" TIMESTAMP, "end_after_maps" INTEGER))";
 
 // 2024-06-03 21:54:45 UTC plus `nanos`.
 TimePoint June3(int64_t nanos = 0) { return TimePoint::FromUnix(1'717'451'685, nanos); }
@@ -83,6 +85,7 @@ TEST_F(SQLitePersistenceTest, CreatesTheTablesOnceAndLeavesThemOnTheNextOpen) {
        R"(CREATE INDEX "map_scores_by_capture" ON "map_scores" ("capture_id"))"},
       {"index", "scores_by_map_score",
        R"(CREATE INDEX "scores_by_map_score" ON "scores" ("mapscore_id"))"},
+      {"table", "capture_ends", kCaptureEndsTable},
   };
   EXPECT_EQ(scratch_.Query(schema), want);
   Stored(NewCapture("kept"));
@@ -101,7 +104,8 @@ TEST(SQLitePersistenceOpenTest, LeavesAnExistingTableWithOtherColumnsAlone) {
       (Rows{{"captures", "CREATE TABLE captures (label TEXT)"},
             {"map_scores", kMapScoresTable},
             {"sqlite_sequence", "CREATE TABLE sqlite_sequence(name,seq)"},
-            {"scores", kScoresTable}}));
+            {"scores", kScoresTable},
+            {"capture_ends", kCaptureEndsTable}}));
 
   // Its statements then fail with the database's own error.
   Capture capture = NewCapture("x");

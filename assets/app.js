@@ -207,6 +207,13 @@ function enableExportLinks() {
   for (const exports of document.querySelectorAll("[data-exports]")) exports.hidden = false;
 }
 
+// The port and the map limit are numbers: phones bring up a number pad.
+function numberPads() {
+  for (const input of document.querySelectorAll('input[name="port"], input[name="end_after_maps"]')) {
+    input.inputMode = "numeric";
+  }
+}
+
 function markCurrentLink() {
   for (const link of document.querySelectorAll(".nav-link")) {
     if (link.getAttribute("href") === window.location.pathname) {
@@ -224,6 +231,7 @@ markCurrentLink();
 nameThePage();
 enableOperatorControls();
 enableExportLinks();
+numberPads();
 linkFieldErrors();
 for (const form of document.querySelectorAll("form[data-check-server]")) guardServerCheck(form);
 decorateScores(document);

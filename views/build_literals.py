@@ -38,7 +38,7 @@ SLOTS = {
     "components/capture_table": 12,
     "components/input": 7,
     "capture/capture": 5,
-    "capture/capture_form": 4,
+    "capture/capture_form": 5,
 }
 
 COMMENT = re.compile(r"\{#.*?#\}", re.S)

@@ -29,7 +29,7 @@ inline constexpr MarkerFile kMarkerFiles[] = {
     {"views/components/capture_table", "table", 12},
     {"views/components/input", "input", 7},
     {"views/capture/capture", "capture", 5},
-    {"views/capture/capture_form", "form", 4},
+    {"views/capture/capture_form", "form", 5},
     // views/home/index has no slots and gets no file: reading it would fail.
 };
 

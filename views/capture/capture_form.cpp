@@ -26,7 +26,10 @@ platform::Result<> WriteForm(RenderContext& ctx, Buffer& out, const CaptureFormV
   TRY(WriteLiteral(out, literals, 3));
   TRY(Input({"port", values.Port, ErrorOf(errors, "port"), "Port for the capture"})
           .Render(ctx, out));
-  return WriteLiteral(out, literals, 4);
+  TRY(WriteLiteral(out, literals, 4));
+  TRY(Input({"end_after_maps", values.EndAfterMaps, ErrorOf(errors, "end_after_maps"), "Never"})
+          .Render(ctx, out));
+  return WriteLiteral(out, literals, 5);
 }
 
 }  // namespace

@@ -3,12 +3,15 @@
 #include <optional>
 #include <vector>
 
+#include "services/map_limit.h"
+
 namespace services {
 
 platform::Result<> RecordStatus(models::Persistence& p, int64_t captureID,
                                 const models::CoD4ServerStatus& status) {
   std::optional<models::MapScore> recentMap = TRY(p.GetRecentMapScore(captureID));
   if (!recentMap || recentMap->StartTime < status.MapStartTime) {
+    if (TRY(EndsAtMapLimit(p, captureID))) return {};  // the map after the last is not recorded
     models::MapScore mapScore{
         .CaptureID = captureID, .StartTime = status.MapStartTime, .Map = status.MapName};
     TRY(p.CreateMapScore(mapScore));

@@ -54,11 +54,15 @@ int main() {
   OrFatal(platform::LoadDotEnv(".env"));
   platform::http::Router router;
   std::shared_ptr<models::Persistence> store = OrFatal(models::NewSQLitePersistence("local.db"));
-  auto server = routes::NewServer(services::NewCaptureService(store));
+  // The scanner's last poll of each capture, which the pages show.
+  auto live = std::make_shared<services::LiveStatusBoard>();
+  auto server = routes::NewServer(services::NewCaptureService(store, live));
 
   // Nothing raises the signal: the scanner runs until the process ends.
   auto done = std::make_shared<platform::StopSignal>();
-  std::thread([scanner = services::NewScanner(store, 10s, done)] { scanner->Scan(); }).detach();
+  std::thread([scanner = services::NewScanner(store, 10s, done, live)] {
+    scanner->Scan();
+  }).detach();
 
   OrFatal(router.HandleAllMethods("/*", Public()));
   using platform::http::Blocking;

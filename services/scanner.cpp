@@ -93,24 +93,33 @@ asio::awaitable<void> Scanner::PollFrom(std::span<const models::Capture> capture
                                         std::atomic<size_t>& next) {
   for (size_t i; (i = next++) < captures.size();) {
     if (Result<> polled = co_await fetchInformation(captures[i]); !polled) {
-      log::Error("failed to update captures", {{"err", polled.error()}});
+      log::Error("failed to update captures",
+                 {{"err", polled.error()}, {"capture", std::to_string(captures[i].ID)}});
     }
   }
 }
 
 asio::awaitable<Result<>> Scanner::fetchInformation(models::Capture capture) {
   Result<models::CoD4Server> server = models::NewCOD4ServerStatus(capture.Host, capture.Port, 1s);
-  if (!server) co_return platform::Fail(server.error());
+  if (!server) {
+    live->Failed(capture.ID, server.error(), platform::TimePoint::Now());
+    co_return platform::Fail(server.error());
+  }
   Result<models::CoD4ServerStatus> status = co_await models::AsyncGetServerStatus(*server);
-  if (!status) co_return platform::Fail(status.error());
+  if (!status) {
+    live->Failed(capture.ID, status.error(), platform::TimePoint::Now());
+    co_return platform::Fail(status.error());
+  }
+  live->Answered(capture.ID, *status, platform::TimePoint::Now());
   log::Info("fetched data", {{"host", capture.Host}, {"map", status->MapName}});
   co_return RecordStatus(*p, capture.ID, *status);
 }
 
 std::unique_ptr<Scanner> NewScanner(std::shared_ptr<models::Persistence> p,
                                     std::chrono::nanoseconds interval,
-                                    std::shared_ptr<platform::StopSignal> done) {
-  return std::make_unique<Scanner>(std::move(p), interval, std::move(done));
+                                    std::shared_ptr<platform::StopSignal> done,
+                                    std::shared_ptr<LiveStatusBoard> live) {
+  return std::make_unique<Scanner>(std::move(p), interval, std::move(done), std::move(live));
 }
 
 }  // namespace services

@@ -28,8 +28,6 @@ struct LiveStatus {
   std::optional<int64_t> Players;
   std::optional<int64_t> MaxPlayers;
 
-  bool Answering() const { return FailingSince == std::nullopt && LastAnswer.has_value(); }
-
   friend bool operator==(const LiveStatus&, const LiveStatus&) = default;
 };
 

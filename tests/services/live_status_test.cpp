@@ -28,7 +28,7 @@ TEST(LiveStatusBoardTest, AnAnswerKeepsWhatThePagesShowAndAFailureSinceWhen) {
   const models::CoD4ServerStatus reply = Reply();
   board.Answered(7, reply, At(0));
   LiveStatus live = board.Get(7).value();
-  EXPECT_TRUE(live.Answering());
+  EXPECT_EQ(live.FailingSince, std::nullopt);
   EXPECT_EQ(live.LastAnswer, At(0));
   EXPECT_EQ(live.Map, "mp_crash");
   EXPECT_EQ(live.Players, 2);
@@ -42,7 +42,6 @@ TEST(LiveStatusBoardTest, AnAnswerKeepsWhatThePagesShowAndAFailureSinceWhen) {
   board.Failed(7, platform::Error::Other("no data received from server: i/o timeout"), At(10));
   board.Failed(7, platform::Error::Other("could not connect to server: refused"), At(20));
   live = board.Get(7).value();
-  EXPECT_FALSE(live.Answering());
   EXPECT_EQ(live.FailingSince, At(10));
   EXPECT_EQ(live.LastAnswer, At(0));
   EXPECT_EQ(live.Map, "mp_crash");

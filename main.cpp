@@ -96,13 +96,15 @@ int main(int argc, char** argv) {
         log::Error("unreadable capture left out", {{"id", std::to_string(id)}, {"err", error}});
       }));
   auto sign_in = OrFatal(scorekeeper::OperatorSignInFromEnvironment("local.db"));
-  auto cs = services::NewCaptureService(store);
+  // The scanner's last poll of each capture, which the pages show.
+  auto live = std::make_shared<services::LiveStatusBoard>();
+  auto cs = services::NewCaptureService(store, live);
   auto server =
       routes::NewServer(cs, sign_in, OrFatal(scorekeeper::TrustedProxyFromEnvironment()));
 
   // Raised by SIGTERM or SIGINT: the scanner starts no further poll.
   auto done = std::make_shared<platform::StopSignal>();
-  std::unique_ptr<services::Scanner> scanner = services::NewScanner(store, 10s, done);
+  std::unique_ptr<services::Scanner> scanner = services::NewScanner(store, 10s, done, live);
   std::thread scanning([&scanner] { scanner->Scan(); });
 
   // No route reads more of a body than a form: a larger one is answered 413.
@@ -123,7 +125,12 @@ int main(int argc, char** argv) {
       {"GET", "/captures/{captureID}", &routes::Server::HandleCapture},
       {"GET", "/captures/{captureID}/scores.csv", &routes::Server::HandleCaptureScoresCsv},
       {"GET", "/captures/{captureID}/scores.json", &routes::Server::HandleCaptureScoresJson},
+      {"GET", "/captures/{captureID}/status.json", &routes::Server::HandleCaptureStatusJson},
       {"DELETE", "/captures/{captureID}", &routes::Server::HandleCaptureDelete, Blocking::kYes,
+       true, true},
+      {"POST", "/captures/{captureID}/end", &routes::Server::HandleCaptureEnd, Blocking::kYes,
+       true, true},
+      {"POST", "/captures/{captureID}/resume", &routes::Server::HandleCaptureResume, Blocking::kYes,
        true, true},
       {"GET", "/new/capture", &routes::Server::HandleCaptureForm, Blocking::kNo, false, true},
       {"POST", "/new/capture", &routes::Server::HandleCaptureCreate, Blocking::kYes, true, true},

@@ -9,6 +9,7 @@
 
 #include "models/capture.h"
 #include "models/map_clock.h"
+#include "models/capture_end.h"
 #include "platform/error.h"
 
 namespace models {
@@ -74,6 +75,28 @@ class Persistence {
   // learns whether the store can serve; fails with the database's error.
   // An empty table is not an error.
   virtual Result<> CheckCaptures() = 0;
+
+  // Ends the capture: it is no longer active and `at` is kept as its end
+  // time. Ending an ended capture again moves its end time. A missing id
+  // fails with kNotFound.
+  virtual Result<> EndCapture(int64_t id, TimePoint at) = 0;
+
+  // Makes the capture active again and forgets its end time and its map
+  // limit. Resuming a running capture is not an error; a missing id fails
+  // with kNotFound.
+  virtual Result<> ResumeCapture(int64_t id) = 0;
+
+  // Keeps that the capture ends when the map after its `maps`-th starts.
+  virtual Result<> SetEndAfterMaps(int64_t captureID, int64_t maps) = 0;
+
+  // The capture's active flag, end time, map limit and map count, without
+  // loading its maps. A capture that has neither an end time nor a limit is
+  // not an error: both are none. A missing id fails with kNotFound.
+  virtual Result<CaptureEnd> GetCaptureEnd(int64_t captureID) = 0;
+
+  // The captures that are not active, most recently ended first (those
+  // without an end time last), each with its end and map count.
+  virtual Result<std::vector<EndedCapture>> GetEndedCaptures() = 0;
 };
 
 // Told the id of each captures row that GetCaptures leaves out, and why; the
@@ -82,7 +105,8 @@ using UnreadableRowHandler = std::function<void(int64_t id, const Error& error)>
 
 // Opens (creating if need be) the SQLite database at `location`, a path
 // relative to the working directory, and creates the tables when they do not
-// exist. Fails with the first statement's error after "open <location>: ".
+// exist (the three of captures, map scores and scores, and those kept beside
+// them). Fails with the first statement's error after "open <location>: ".
 // Each row that GetCaptures leaves out is reported to `on_unreadable_row`, if
 // given.
 Result<std::shared_ptr<Persistence>> NewSQLitePersistence(

@@ -46,6 +46,13 @@ constexpr std::string_view kCreateMapClocks[] = {
     R"("announced" VARCHAR NOT NULL, "server_offset" INTEGER, "last_seen" TIMESTAMP NOT NULL))",
 };
 
+// How captures end lives beside the three tables, so that a file made by an
+// older build gains it and a file made here still opens there.
+constexpr std::string_view kCreateCaptureEnds[] = {
+    R"(CREATE TABLE IF NOT EXISTS "capture_ends" ("capture_id" INTEGER NOT NULL PRIMARY KEY, )"
+    R"("ended_at" TIMESTAMP, "end_after_maps" INTEGER))",
+};
+
 constexpr std::string_view kSelectCaptures =
     R"(SELECT "capture"."id", "capture"."host", "capture"."port", "capture"."name", )"
     R"("capture"."active", "capture"."start" FROM "captures" AS "capture")";
@@ -174,7 +181,8 @@ Result<> SQLitePersistence::CreateTables() {
   for (std::span<const std::string_view> statements :
        {std::span<const std::string_view>(kCreateTables),
         std::span<const std::string_view>(kCreateIndexes),
-        std::span<const std::string_view>(kCreateMapClocks)}) {
+        std::span<const std::string_view>(kCreateMapClocks),
+        std::span<const std::string_view>(kCreateCaptureEnds)}) {
     for (std::string_view sql : statements) {
       Statement statement = TRY(connection->Prepare(sql));
       TRY(Finish(statement));
@@ -384,6 +392,106 @@ Result<> SQLitePersistence::CheckCaptures() {
   // The largest id is one walk down the table's tree, whatever its size.
   Statement statement = TRY(connection->Prepare(R"(SELECT max("id") FROM "captures")"));
   return Finish(statement);
+}
+
+namespace {
+
+// Sets the capture's active flag; a missing capture fails with kNotFound.
+Result<> SetActive(Connection& connection, int64_t id, bool active) {
+  Statement statement = TRY(
+      connection.Prepare(R"(UPDATE "captures" SET "active" = ? WHERE ("id" = ?) RETURNING "id")"));
+  statement.Bind(int64_t{active ? 1 : 0});
+  BindId(statement, id);
+  const bool found = TRY(statement.Step());
+  TRY(Finish(statement));
+  if (!found) return Fail(Error::NotFound("capture not found"));
+  return {};
+}
+
+// A time column that may be NULL (read as the empty text).
+Result<std::optional<TimePoint>> ReadOptionalTime(const Statement& row, int column) {
+  const std::string text = row.Text(column);
+  if (text.empty()) return std::nullopt;
+  return TRY(ParseTimeText(text));
+}
+
+// A map limit: NULL (read as 0) is none; a stored limit is at least 1.
+std::optional<int64_t> ReadLimit(const Statement& row, int column) {
+  const int64_t maps = row.Int64(column);
+  if (maps <= 0) return std::nullopt;
+  return maps;
+}
+
+}  // namespace
+
+Result<> SQLitePersistence::EndCapture(int64_t id, TimePoint at) {
+  const std::string at_text = TRY(TimeText(at));
+  auto connection = TRY(db_.Acquire());
+  TRY(SetActive(*connection, id, false));
+  Statement statement = TRY(connection->Prepare(
+      R"(INSERT INTO "capture_ends" ("capture_id", "ended_at") VALUES (?, ?) )"
+      R"(ON CONFLICT ("capture_id") DO UPDATE SET "ended_at" = EXCLUDED."ended_at")"));
+  statement.Bind(id).Bind(at_text);
+  return Finish(statement);
+}
+
+Result<> SQLitePersistence::ResumeCapture(int64_t id) {
+  auto connection = TRY(db_.Acquire());
+  TRY(SetActive(*connection, id, true));
+  Statement statement =
+      TRY(connection->Prepare(R"(DELETE FROM "capture_ends" WHERE ("capture_id" = ?))"));
+  statement.Bind(id);
+  return Finish(statement);
+}
+
+Result<> SQLitePersistence::SetEndAfterMaps(int64_t captureID, int64_t maps) {
+  auto connection = TRY(db_.Acquire());
+  Statement statement = TRY(connection->Prepare(
+      R"(INSERT INTO "capture_ends" ("capture_id", "end_after_maps") VALUES (?, ?) )"
+      R"(ON CONFLICT ("capture_id") DO UPDATE SET "end_after_maps" = EXCLUDED."end_after_maps")"));
+  statement.Bind(captureID).Bind(maps);
+  return Finish(statement);
+}
+
+Result<CaptureEnd> SQLitePersistence::GetCaptureEnd(int64_t captureID) {
+  auto connection = TRY(db_.Acquire());
+  Statement statement = TRY(connection->Prepare(
+      R"(SELECT "capture"."active", "end"."ended_at", "end"."end_after_maps", )"
+      R"((SELECT count(*) FROM "map_scores" WHERE "capture_id" = "capture"."id") )"
+      R"(FROM "captures" AS "capture" )"
+      R"(LEFT JOIN "capture_ends" AS "end" ON "end"."capture_id" = "capture"."id" )"
+      R"(WHERE ("capture"."id" = ?))"));
+  BindId(statement, captureID);
+  if (!TRY(statement.Step())) return Fail(Error::NotFound("capture not found"));
+  CaptureEnd end{.Active = statement.Int64(0) != 0,
+                 .EndedAt = TRY(ReadOptionalTime(statement, 1)),
+                 .EndAfterMaps = ReadLimit(statement, 2),
+                 .MapCount = statement.Int64(3)};
+  TRY(Finish(statement));
+  return end;
+}
+
+Result<std::vector<EndedCapture>> SQLitePersistence::GetEndedCaptures() {
+  auto connection = TRY(db_.Acquire());
+  // Stored times are UTC texts of one form, so they sort as they read.
+  static constexpr std::string_view sql =
+      R"(SELECT "capture"."id", "capture"."host", "capture"."port", "capture"."name", )"
+      R"("capture"."active", "capture"."start", "end"."ended_at", "end"."end_after_maps", )"
+      R"((SELECT count(*) FROM "map_scores" WHERE "capture_id" = "capture"."id") )"
+      R"(FROM "captures" AS "capture" LEFT JOIN "capture_ends" AS "end" ON "end"."capture_id" = "capture"."id" )"
+      R"(WHERE NOT "capture"."active" )"
+      R"(ORDER BY "end"."ended_at" IS NULL, "end"."ended_at" DESC, "capture"."id" DESC)";
+  Statement statement = TRY(connection->Prepare(sql));
+  std::vector<EndedCapture> ended;
+  while (TRY(statement.Step())) {
+    EndedCapture capture{.Record = TRY(ReadCapture(statement))};
+    capture.End.Active = false;
+    capture.End.EndedAt = TRY(ReadOptionalTime(statement, 6));
+    capture.End.EndAfterMaps = ReadLimit(statement, 7);
+    capture.End.MapCount = statement.Int64(8);
+    ended.push_back(std::move(capture));
+  }
+  return ended;
 }
 
 Result<std::shared_ptr<Persistence>> NewSQLitePersistence(const std::string& location,

@@ -31,9 +31,10 @@ class SQLitePersistence final : public Persistence {
       : db_(std::move(uri), kConnections), on_unreadable_row_(std::move(on_unreadable_row)) {}
 
   // Creates the tables captures, map_scores and scores where they do not
-  // exist, in that order, then the indexes the reads need and the table
-  // map_clocks, stopping at the first failure. An existing table is left as it is, whatever its
-  // columns; a file made before the indexes existed gains them.
+  // exist, in that order, then the indexes the reads need and the tables
+  // map_clocks and capture_ends, stopping at the first failure. An existing
+  // table is left as it is, whatever its columns; a file made before the
+  // indexes existed gains them.
   Result<> CreateTables();
 
   Result<> CreateCapture(Capture& capture) override;
@@ -47,6 +48,11 @@ class SQLitePersistence final : public Persistence {
   Result<> SetMapScoreStart(int64_t id, TimePoint start) override;
   Result<> SaveMapClock(const MapClock& clock) override;
   Result<> CheckCaptures() override;
+  Result<> EndCapture(int64_t id, TimePoint at) override;
+  Result<> ResumeCapture(int64_t id) override;
+  Result<> SetEndAfterMaps(int64_t captureID, int64_t maps) override;
+  Result<CaptureEnd> GetCaptureEnd(int64_t captureID) override;
+  Result<std::vector<EndedCapture>> GetEndedCaptures() override;
 
  private:
   platform::sqlite::ConnectionPool db_;

@@ -2,9 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <cctype>
+
 #include "platform/form.h"
 #include "platform/text/parse_int.h"
+#include "platform/text/white_space.h"
 #include "routes/routes.h"
+#include "services/poll_failure.h"
 #include "views/capture/capture.h"
 
 namespace routes {
@@ -14,16 +18,28 @@ using platform::Error;
 std::pair<views::CaptureFormValues, std::map<std::string, std::string>> parseCaptureFormAndValidate(
     const Request& r) {
   platform::FormValues form = platform::ParseForm(r);
-  views::CaptureFormValues values{.Host = std::string(form.Get("host")),
-                                  .Port = std::string(form.Get("port")),
-                                  .Name = std::string(form.Get("name"))};
+  views::CaptureFormValues values{
+      .Host = std::string(form.Get("host")),
+      .Port = std::string(form.Get("port")),
+      // Blanks around a name would make it invisible or a look-alike of another.
+      .Name = std::string(platform::TrimWhiteSpace(form.Get("name"))),
+      .EndAfterMaps = std::string(platform::TrimWhiteSpace(form.Get("end_after_maps")))};
   std::map<std::string, std::string> errors;
   if (values.Host.empty()) errors["host"] = "Host needs to be set";
   if (values.Port.empty()) errors["port"] = "Port needs to be set";
   if (values.Name.size() < 5 || values.Name.size() > 50) {
     errors["name"] = "Name needs to be between 5 and 50 characters long";
   }
+  if (!values.EndAfterMaps.empty() && !EndAfterMapsOf(values.EndAfterMaps)) {
+    errors["end_after_maps"] = "End after needs to be a number of maps from 1 to 99, or empty";
+  }
   return {std::move(values), std::move(errors)};
+}
+
+std::optional<int64_t> EndAfterMapsOf(std::string_view text) {
+  const std::optional<uint64_t> maps = platform::ParseDecimalDigits(text);
+  if (!maps || *maps < 1 || *maps > 99) return std::nullopt;
+  return static_cast<int64_t>(*maps);
 }
 
 Result<int64_t> ParseCaptureID(std::string_view text) {
@@ -38,7 +54,8 @@ Result<int64_t> ParseCaptureID(std::string_view text) {
 Result<> Server::HandleCapture(ResponseWriter& w, Request& r) {
   int64_t id = TRY(ParseCaptureID(r.PathValue("captureID")));
   models::Capture capture = TRY(cs->GetCaptureById(id));
-  return Render(w, r, views::Capture(std::move(capture)));
+  models::CaptureEnd end = TRY(cs->GetCaptureEnd(id));
+  return Render(w, r, views::Capture(std::move(capture), std::move(end)));
 }
 
 Result<> Server::HandleCaptureDelete(ResponseWriter& w, Request& r) {
@@ -61,8 +78,11 @@ Result<> Server::HandleCaptureCreate(ResponseWriter& w, Request& r) {
                           .Active = true,
                           .Start = platform::TimePoint::Now()};
   if (auto probed = cs->GetServerStatus(capture); !probed) {
-    errors["host"] = probed.error().message();
-    errors["port"] = probed.error().message();
+    // Once, at the field at fault, in words first and then as the query said it.
+    const services::PollFailure failure = services::DescribePollFailure(probed.error());
+    std::string said = std::string(failure.Reason);
+    said[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(said[0])));
+    errors[std::string(failure.Field)] = said + " (" + probed.error().message() + ")";
     return Render(w, r, views::CaptureForm(values, errors));
   }
   if (auto stored = cs->CreateCapture(capture); !stored) {
@@ -70,6 +90,9 @@ Result<> Server::HandleCaptureCreate(ResponseWriter& w, Request& r) {
     if (!stored.error().IsNameTaken()) return stored;
     errors["name"] = "Name is already in use";
     return Render(w, r, views::CaptureForm(values, errors));
+  }
+  if (const std::optional<int64_t> maps = EndAfterMapsOf(values.EndAfterMaps)) {
+    TRY(cs->SetEndAfterMaps(capture.ID, *maps));
   }
   return hxRedirect(w, r, "/");
 }

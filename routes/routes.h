@@ -39,7 +39,8 @@ class Server {
   // GET /health: "Up and running!" when the store can read its captures,
   // else 503 with the store's error (logged); never fails.
   Result<> HandleHealth(ResponseWriter& w, Request& r);
-  // GET /: the active captures as cards.
+  // GET /: the active captures as cards, then the ended ones, most recently
+  // ended first.
   Result<> HandleHome(ResponseWriter& w, Request& r);
   // GET /captures/{captureID}: the capture's score table. An identifier that
   // is no signed 64-bit decimal fails with kInvalidInput, a missing capture
@@ -53,6 +54,15 @@ class Server {
   // DELETE /captures/{captureID}: deletes the capture and redirects to "/";
   // a missing capture is deleted already and also redirects.
   Result<> HandleCaptureDelete(ResponseWriter& w, Request& r);
+  // POST /captures/{captureID}/end and .../resume: ends the capture (the
+  // scanner stops polling it; its page and exports stay) or makes it active
+  // again, then redirects to the capture's page. A missing capture fails with
+  // kNotFound, a malformed identifier with kInvalidInput.
+  Result<> HandleCaptureEnd(ResponseWriter& w, Request& r);
+  Result<> HandleCaptureResume(ResponseWriter& w, Request& r);
+  // GET /captures/{captureID}/status.json: whether the capture is live, from
+  // the scanner's last poll (see StatusJson); fails as HandleCapture does.
+  Result<> HandleCaptureStatusJson(ResponseWriter& w, Request& r);
   // GET /new/capture: the empty capture form.
   Result<> HandleCaptureForm(ResponseWriter& w, Request& r);
   // POST /new/capture: checks the form, probes the game server and stores the

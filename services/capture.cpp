@@ -11,7 +11,11 @@ Result<> CaptureService::CreateCapture(models::Capture& capture) {
   return p->CreateCapture(capture);
 }
 
-Result<> CaptureService::DeleteCapture(int64_t id) { return p->DeleteCapture(id); }
+Result<> CaptureService::DeleteCapture(int64_t id) {
+  TRY(p->DeleteCapture(id));
+  live->Forget(id);
+  return {};
+}
 
 Result<std::vector<models::Capture>> CaptureService::GetActiveCapures() {
   std::vector<models::Capture> captures = TRY(p->GetCaptures());
@@ -38,9 +42,31 @@ Result<CaptureService::CaptureCounts> CaptureService::CountCaptures() {
   return counts;
 }
 
-std::shared_ptr<CaptureService> NewCaptureService(
-    std::shared_ptr<models::Persistence> persistence) {
-  return std::make_shared<CaptureService>(std::move(persistence));
+Result<> CaptureService::EndCapture(int64_t id) {
+  TRY(p->EndCapture(id, platform::TimePoint::Now()));
+  live->Forget(id);
+  return {};
+}
+
+Result<> CaptureService::ResumeCapture(int64_t id) { return p->ResumeCapture(id); }
+
+Result<> CaptureService::SetEndAfterMaps(int64_t captureID, int64_t maps) {
+  return p->SetEndAfterMaps(captureID, maps);
+}
+
+Result<models::CaptureEnd> CaptureService::GetCaptureEnd(int64_t id) {
+  return p->GetCaptureEnd(id);
+}
+
+Result<std::vector<models::EndedCapture>> CaptureService::GetEndedCaptures() {
+  return p->GetEndedCaptures();
+}
+
+std::optional<LiveStatus> CaptureService::GetLiveStatus(int64_t id) const { return live->Get(id); }
+
+std::shared_ptr<CaptureService> NewCaptureService(std::shared_ptr<models::Persistence> persistence,
+                                                  std::shared_ptr<LiveStatusBoard> live) {
+  return std::make_shared<CaptureService>(std::move(persistence), std::move(live));
 }
 
 }  // namespace services

@@ -8,6 +8,7 @@
 #include "models/cod4server.h"
 #include "models/persistence.h"
 #include "platform/error.h"
+#include "services/live_status.h"
 
 namespace services {
 
@@ -17,7 +18,8 @@ using platform::Result;
 // its own, so any number of requests may use it at once.
 class CaptureService {
  public:
-  explicit CaptureService(std::shared_ptr<models::Persistence> p) : p(std::move(p)) {}
+  CaptureService(std::shared_ptr<models::Persistence> p, std::shared_ptr<LiveStatusBoard> live)
+      : p(std::move(p)), live(std::move(live)) {}
 
   // Stores a new capture and writes its id into capture.ID. A name already in
   // use fails with a kNameTaken error.
@@ -48,11 +50,36 @@ class CaptureService {
   };
   Result<CaptureCounts> CountCaptures();
 
+  // Ends the capture now: the scanner stops polling it from its next scan,
+  // and its map scores stay. A missing id fails with kNotFound.
+  Result<> EndCapture(int64_t id);
+
+  // Makes an ended capture active again, without its map limit; resuming a
+  // running capture is not an error. A missing id fails with kNotFound.
+  Result<> ResumeCapture(int64_t id);
+
+  // Keeps that the capture ends when the map after its `maps`-th starts.
+  Result<> SetEndAfterMaps(int64_t captureID, int64_t maps);
+
+  // The capture's end time, map limit and map count; none is not an error.
+  Result<models::CaptureEnd> GetCaptureEnd(int64_t id);
+
+  // The ended captures, most recently ended first.
+  Result<std::vector<models::EndedCapture>> GetEndedCaptures();
+
+  // What the scanner's last poll of the capture found; none before its first.
+  std::optional<LiveStatus> GetLiveStatus(int64_t id) const;
+
  private:
   std::shared_ptr<models::Persistence> p;
+  std::shared_ptr<LiveStatusBoard> live;
 };
 
-// The service over the store `persistence`, shared by every request.
-std::shared_ptr<CaptureService> NewCaptureService(std::shared_ptr<models::Persistence> persistence);
+// The service over the store `persistence`, shared by every request, reading
+// the scanner's polls from `live` (a board of its own, which stays empty,
+// when none is given).
+std::shared_ptr<CaptureService> NewCaptureService(
+    std::shared_ptr<models::Persistence> persistence,
+    std::shared_ptr<LiveStatusBoard> live = std::make_shared<LiveStatusBoard>());
 
 }  // namespace services

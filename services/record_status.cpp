@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "services/map_change.h"
+#include "services/map_limit.h"
 
 namespace services {
 
@@ -14,6 +15,7 @@ platform::Result<> RecordStatus(models::Persistence& p, int64_t captureID,
   int64_t mapScoreID = latest ? latest->Map.ID : 0;
   if (decision.latest_start) TRY(p.SetMapScoreStart(mapScoreID, *decision.latest_start));
   if (decision.is_new) {
+    if (TRY(EndsAtMapLimit(p, captureID))) return {};  // the map after the last is not recorded
     models::MapScore mapScore{
         .CaptureID = captureID, .StartTime = decision.start, .Map = status.MapName};
     TRY(p.CreateMapScore(mapScore));

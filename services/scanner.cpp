@@ -118,7 +118,10 @@ asio::awaitable<void> Scanner::PollFrom(std::span<const ServerCaptures> servers,
     for (const models::Capture& capture : servers[i]) {
       Result<> polled = fetchInformation(capture, status, asked);
       CountPoll(polled.has_value(), std::chrono::steady_clock::now() - began);
-      if (!polled) log::Error("failed to update captures", {{"err", polled.error()}});
+      if (!polled) {
+        log::Error("failed to update captures",
+                   {{"err", polled.error()}, {"capture", std::to_string(capture.ID)}});
+      }
     }
     NoteProgress();
   }
@@ -134,15 +137,20 @@ asio::awaitable<Result<models::CoD4ServerStatus>> Scanner::QueryServer(std::stri
 Result<> Scanner::fetchInformation(const models::Capture& capture,
                                    const Result<models::CoD4ServerStatus>& status,
                                    platform::TimePoint asked) {
-  if (!status) return platform::Fail(status.error());
+  if (!status) {
+    live->Failed(capture.ID, status.error(), platform::TimePoint::Now());
+    return platform::Fail(status.error());
+  }
+  live->Answered(capture.ID, *status, platform::TimePoint::Now());
   log::Info("fetched data", {{"host", capture.Host}, {"map", status->MapName}});
   return RecordStatus(*p, capture.ID, *status, asked);
 }
 
 std::unique_ptr<Scanner> NewScanner(std::shared_ptr<models::Persistence> p,
                                     std::chrono::nanoseconds interval,
-                                    std::shared_ptr<platform::StopSignal> done) {
-  return std::make_unique<Scanner>(std::move(p), interval, std::move(done));
+                                    std::shared_ptr<platform::StopSignal> done,
+                                    std::shared_ptr<LiveStatusBoard> live) {
+  return std::make_unique<Scanner>(std::move(p), interval, std::move(done), std::move(live));
 }
 
 }  // namespace services

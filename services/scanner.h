@@ -15,6 +15,7 @@
 #include "platform/stop_signal.h"
 #include "platform/time_point.h"
 #include "services/captures_by_server.h"
+#include "services/live_status.h"
 
 namespace services {
 
@@ -37,10 +38,10 @@ class Scanner {
   // store calls are short and SQLite writes one at a time, so a few suffice.
   static constexpr size_t kThreads = 4;
 
-  // `interval` must be positive.
+  // `interval` must be positive. Each poll's outcome goes to `live`.
   Scanner(std::shared_ptr<models::Persistence> p, std::chrono::nanoseconds interval,
-          std::shared_ptr<platform::StopSignal> done)
-      : p(std::move(p)), done(std::move(done)), interval(interval) {}
+          std::shared_ptr<platform::StopSignal> done, std::shared_ptr<LiveStatusBoard> live)
+      : p(std::move(p)), done(std::move(done)), interval(interval), live(std::move(live)) {}
 
   // Runs the scan loop: the first scan one interval after the call, then on a
   // fixed grid, with at most one tick held while a scan runs. The calling
@@ -92,6 +93,7 @@ class Scanner {
   std::chrono::nanoseconds interval;
   std::atomic<bool> scanning_ = false;
   std::atomic<std::chrono::steady_clock::rep> progress_ = 0;  // steady_clock ticks
+  std::shared_ptr<LiveStatusBoard> live;
 };
 
 // How many polls of a scan may be in flight at once: kMaxPollsInFlight, or a
@@ -99,9 +101,11 @@ class Scanner {
 size_t PollsInFlight();
 
 // A scanner over the store `p` that scans every `interval` (positive) until
-// `done` is raised. Run its Scan() on a thread of its own.
-std::unique_ptr<Scanner> NewScanner(std::shared_ptr<models::Persistence> p,
-                                    std::chrono::nanoseconds interval,
-                                    std::shared_ptr<platform::StopSignal> done);
+// `done` is raised, telling `live` what each poll found (a board of its own
+// when none is given). Run its Scan() on a thread of its own.
+std::unique_ptr<Scanner> NewScanner(
+    std::shared_ptr<models::Persistence> p, std::chrono::nanoseconds interval,
+    std::shared_ptr<platform::StopSignal> done,
+    std::shared_ptr<LiveStatusBoard> live = std::make_shared<LiveStatusBoard>());
 
 }  // namespace services

@@ -32,10 +32,13 @@ SLOTS = {
     "layouts/base": 5,
     "components/navbar": 6,
     "components/capture_card": 7,
+    "components/ended_card": 9,
+    "components/ended_list": 2,
+    "components/ended_note": 5,
     "components/capture_table": 12,
     "components/input": 7,
-    "capture/capture": 5,
-    "capture/capture_form": 4,
+    "capture/capture": 7,
+    "capture/capture_form": 5,
     "sign_in/sign_in_form": 5,
 }
 

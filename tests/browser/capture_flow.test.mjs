@@ -72,8 +72,8 @@ const CSP = "default-src 'self'; script-src 'self'; style-src 'self'; img-src 's
 // Graphical objects against their background (WCAG AA).
 const MIN_LINE_CONTRAST = 3;
 
-// Captures written into the database before start-up, inactive so that the
-// scanner and the home page leave them alone. The league night has twelve
+// Captures written into the database before start-up, ended so that the
+// scanner leaves them alone and the home page lists them below the active ones. The league night has twelve
 // maps and ten players; its scores follow a fixed pattern in which Big Bob
 // ends on top with 384, and only the first eight players are drawn at first.
 const LEAGUE_MAPS = [
@@ -108,7 +108,16 @@ const SEEDED = [
     ],
   },
   { name: "Nothing Played Yet", maps: [] },
-].map((capture) => ({ host: "127.0.0.1", port: "1", active: false, start: "2026-12-19 19:55:00+00:00", ...capture }));
+].map((capture, k) => ({
+  host: "127.0.0.1",
+  port: "1",
+  active: false,
+  start: "2026-12-19 19:55:00+00:00",
+  ended: `2026-12-20 0${3 - k}:00:00+00:00`, // the league night ended last
+  ...capture,
+}));
+// The home page lists them as ended, most recently ended first.
+const ENDED_ORDER = [["League Night", "12 maps"], ["One Map Only", "1 map"], ["Nothing Played Yet", "0 maps"]];
 
 let scratch;
 let standin;
@@ -228,12 +237,36 @@ async function photographBothWidths(name) {
   await page.screenshot({ path: join(options.screenshots, `${name}-1280.png`), fullPage: true });
 }
 
-step("the home page without captures shows the empty state", async () => {
+// Photographs the page at both widths in both colour schemes.
+async function photographBothSchemes(name) {
+  for (const colorScheme of ["light", "dark"]) {
+    await page.emulateMedia({ colorScheme });
+    await photographBothWidths(`${name}-${colorScheme}`);
+  }
+  await page.emulateMedia({ colorScheme: "light" });
+}
+
+// The cards of active captures; the ended ones stand in their own list.
+const activeCards = () => page.locator("main > .card");
+
+step("the home page without active captures says so above the ended ones", async () => {
   const response = await page.goto(`${scorekeeper.baseUrl}/`);
   assert.match(response.headers()["content-security-policy"] ?? "", /script-src 'self'/);
-  assert.equal(await page.locator(".card").count(), 0);
+  assert.equal(await activeCards().count(), 0);
   await page.getByRole("heading", { name: "No active captures" }).waitFor();
-  await photographBothWidths("home-empty");
+  const ended = page.locator(".ended-list .card");
+  assert.deepEqual(
+    (await ended.locator(".card-title").allTextContents()).map((title) => title.trim()),
+    ENDED_ORDER.map(([name]) => name),
+  );
+  for (const [k, [, maps]] of ENDED_ORDER.entries()) {
+    assert.match(await ended.nth(k).locator(".card-meta").textContent(), new RegExp(`Started .+, ended .+ · ${maps}$`));
+  }
+  const heading = await page.getByRole("heading", { name: "No active captures" }).boundingBox();
+  const list = await page.locator(".ended-list").boundingBox();
+  assert.ok(heading.y < list.y, "the empty state stands above the ended captures");
+  assert.ok(await ended.first().getByRole("button", { name: "Resume" }).isVisible());
+  await photographBothSchemes("home-ended-only");
 });
 
 step("the form refuses a short name and says why under the name field", async () => {
@@ -241,8 +274,11 @@ step("the form refuses a short name and says why under the name field", async ()
   await page.waitForURL(`${scorekeeper.baseUrl}/new/capture`);
   const form = page.locator("form[data-check-server]");
   await form.waitFor();
-  for (const id of ["field-name", "field-host", "field-port"]) {
+  for (const id of ["field-name", "field-host", "field-port", "field-end_after_maps"]) {
     assert.equal(await page.locator(`#${id}`).evaluate((input) => input.labels.length), 1, `#${id} has a label`);
+  }
+  for (const id of ["field-port", "field-end_after_maps"]) {
+    assert.equal(await page.locator(`#${id}`).getAttribute("inputmode"), "numeric", `#${id} brings up a number pad`);
   }
   await photographBothWidths("form-empty");
 
@@ -276,16 +312,34 @@ step("the form refuses a short name and says why under the name field", async ()
   await photographBothWidths("form-errors");
 });
 
-step("a valid form creates the capture and its card shows on the home page", async () => {
+step("a probe failure shows once, at its field, in words beside the technical text", async () => {
+  // Nothing listens on UDP port 9 of loopback: the query hears "refused".
   await page.fill("#field-name", CAPTURE_NAME);
+  await page.fill("#field-port", "9");
+  await page.getByRole("button", { name: "Create capture" }).click();
+  const error = page.locator(".field-error");
+  await error.waitFor();
+  assert.equal(await error.count(), 1, "one message, not one under host and port each");
+  const portField = page.locator(".field", { has: page.locator("#field-port") });
+  assert.match(await portField.locator(".field-error").textContent(), /^(The port is closed|No answer within 1 second) \((no data received from|could not connect to) server: .+\)$/);
+  assert.equal(await page.evaluate(() => document.activeElement?.id), "field-port", "the cursor is on the port");
+  await photographBothSchemes("form-probe-error");
+  await page.fill("#field-port", standin.port);
+});
+
+step("a valid form creates the capture and its card shows on the home page", async () => {
+  await page.fill("#field-name", `  ${CAPTURE_NAME} `); // the blanks around it do not count
   await page.getByRole("button", { name: "Create capture" }).click();
   await page.waitForURL(`${scorekeeper.baseUrl}/`);
-  const card = page.locator(".card");
+  const card = activeCards();
   await card.waitFor();
   assert.equal(await card.count(), 1);
   assert.equal((await card.locator(".card-title a").textContent()).trim(), CAPTURE_NAME);
   assert.match(await card.textContent(), /Started (a few seconds|\d+ seconds?) ago/);
   assert.ok(await card.locator("button[data-delete-path]").isVisible(), "the delete button is shown");
+  assert.ok(await card.getByRole("button", { name: "End capture" }).isVisible(), "the end button is shown");
+  await card.locator("[data-capture-status]").waitFor();
+  assert.match(await card.locator("[data-capture-status]").textContent(), /^(Waiting|Live)/);
   await photographBothWidths("home-card");
 });
 
@@ -325,6 +379,116 @@ step("the capture page fills its score table by itself, without a reload", async
   assert.ok(tableOverflow > 0, "at 360 px the table is wider than its box, which scrolls instead of the page");
   await photographBothWidths("capture-players");
 });
+
+// The table's box, its header row and its Name and Total columns as placed now.
+function tablePlaces() {
+  return page.evaluate(() => {
+    const box = document.querySelector("#live-scores .table-scroll");
+    const place = (element) => element.getBoundingClientRect();
+    return {
+      box: place(box),
+      header: place(box.querySelector("thead th:nth-child(3)")),
+      name: place(box.querySelector("tbody td.player")),
+      total: place(box.querySelector("tbody td.total")),
+      nameWidth: place(box.querySelector("thead th:first-child")).width,
+      atNewest: box.scrollLeft + box.clientWidth >= box.scrollWidth - 2,
+      current: [...box.querySelectorAll("thead th")].findIndex((th) => th.classList.contains("is-current")),
+      columns: box.querySelectorAll("thead th").length,
+    };
+  });
+}
+
+step("the table follows the match: status live, newest map in view and marked, header and names stay", async () => {
+  await page.setViewportSize(PHONE);
+  await page.reload();
+  const status = page.locator(".page-header [data-capture-status]");
+  await page.waitForFunction(() => document.querySelector(".page-header [data-capture-status]")?.dataset.state === "live");
+  assert.match(await status.textContent(), /^Live.*server answered \d+ s ago.*mp_\w+ \(war\).*\d+ of \d+ players.*Stand-in CoD4 Server/);
+  assert.equal(await status.locator(".status-host .cc-1").textContent(), "Stand-in ", "the server's name in its colours");
+  assert.ok(await page.locator("[data-live-note]").isVisible(), "the live note shows while the server answers");
+
+  let places = await tablePlaces();
+  assert.ok(places.atNewest, "on load the newest maps are in view");
+  assert.equal(places.current, places.columns - 1, "the newest map is marked as being played");
+  assert.ok(Math.abs(places.total.left - (places.name.left + places.nameWidth)) <= 1, "Total stands beside the names");
+
+  // Scrolled back to the first maps and down: the names, totals and header stay.
+  await page.locator("#live-scores .table-scroll").evaluate((box) => {
+    box.scrollLeft = 0;
+    box.style.maxHeight = "8rem"; // short enough to scroll the six players
+    box.scrollTop = box.scrollHeight;
+  });
+  const scrolledToStart = await tablePlaces();
+  await page.locator("#live-scores .table-scroll").evaluate((box) => {
+    box.scrollLeft = box.scrollWidth;
+  });
+  places = await tablePlaces();
+  assert.ok(Math.abs(places.header.top - places.box.top) <= 1, "the header row stays at the top of the box");
+  assert.equal(places.name.left, scrolledToStart.name.left, "the names stay in view");
+  assert.equal(places.total.left, scrolledToStart.total.left, "the totals stay in view");
+  await photographBothSchemes("capture-follows");
+  await page.locator("#live-scores .table-scroll").evaluate((box) => box.style.removeProperty("max-height"));
+});
+
+step("a refresh keeps focus, selection and scroll position", async () => {
+  await page.setViewportSize(PHONE);
+  const box = page.locator("#live-scores .table-scroll");
+  await box.focus();
+  await box.evaluate((element) => {
+    element.scrollLeft = 40;
+    element.sameBox = true;
+    const cell = element.querySelector("tbody td.total");
+    window.getSelection().selectAllChildren(cell);
+    window.selectedText = window.getSelection().toString();
+  });
+  // Holding a selection holds the refresh back; let it go after one tick.
+  const refreshed = page.evaluate(
+    () => new Promise((resolve) => document.getElementById("live-scores").addEventListener("scores-refreshed", resolve, { once: true })),
+  );
+  await page.waitForTimeout(11_000);
+  assert.equal(await page.evaluate(() => window.getSelection().toString()), await page.evaluate(() => window.selectedText), "the selection stays");
+  await page.evaluate(() => window.getSelection().removeAllRanges());
+  await refreshed;
+  const after = await box.evaluate((element) => ({
+    same: element.sameBox === true,
+    focused: document.activeElement === element,
+    left: element.scrollLeft,
+  }));
+  assert.ok(after.same, "the scroll box was not replaced");
+  assert.ok(after.focused, "the focus stayed on the table");
+  assert.equal(after.left, 40, "the scroll position stayed");
+});
+
+// Main-thread time (ms) that the page spends over `ms` while nothing changes:
+// taken right after a refresh, so no fetch falls into the window.
+async function idleMainThreadMs(ms) {
+  const session = await page.context().newCDPSession(page);
+  await session.send("Performance.enable");
+  await page.evaluate(
+    () => new Promise((resolve) => document.getElementById("live-scores").addEventListener("scores-refreshed", resolve, { once: true })),
+  );
+  const taskTime = async () =>
+    (await session.send("Performance.getMetrics")).metrics.find((metric) => metric.name === "TaskDuration").value;
+  const before = await taskTime();
+  await page.waitForTimeout(ms);
+  const spent = (await taskTime()) - before;
+  await session.detach();
+  return spent * 1000;
+}
+
+step("the live mark costs no measurable main-thread time while idle", async () => {
+  await page.setViewportSize(DESKTOP);
+  assert.ok(await page.locator(".live-dot").isVisible());
+  const moving = await idleMainThreadMs(5000);
+  await page.emulateMedia({ reducedMotion: "reduce" });
+  const still = await idleMainThreadMs(5000);
+  await page.emulateMedia({ reducedMotion: "no-preference" });
+  console.log(`main-thread time over 5 idle seconds: ${moving.toFixed(1)} ms with the live mark, ${still.toFixed(1)} ms with reduced motion`);
+  // The figure is printed for the note; a bound far above noise catches a
+  // mark that repaints the page again (it cost seconds).
+  assert.ok(moving < 250, `the live mark cost ${moving.toFixed(1)} ms of main-thread time in 5 s`);
+});
+
 
 // The colour runs of the name cell whose raw name (its title) is `raw`, each
 // with its class, text and contrast against the cell's background.
@@ -622,6 +786,51 @@ step("the chart follows the stand-in's match in place, one line per player", asy
   await checkAndPhotographChart("chart-live");
 });
 
+step("ending the capture keeps its page, says when, and offers resume; resuming makes it live again", async () => {
+  await page.setViewportSize(DESKTOP);
+  const path = new URL(page.url()).pathname;
+  await page.getByRole("button", { name: "End capture" }).click();
+  await page.locator("[data-ended]").waitFor();
+  assert.equal(new URL(page.url()).pathname, path, "the page stays the capture's");
+  assert.match(await page.locator("[data-ended]").textContent(), /^Ended a few seconds ago\. This table is final/);
+  await page.waitForFunction(() => document.querySelector(".page-header [data-capture-status]")?.dataset.state === "ended");
+  assert.ok(await page.getByRole("button", { name: "Resume capture" }).isVisible());
+  assert.ok(await page.getByRole("button", { name: "End capture" }).isHidden());
+  assert.ok(await page.locator("[data-live-note]").isHidden(), "no live mark on an ended capture");
+  assert.equal(await page.locator(".scores .is-current").count(), 0, "no map is being played");
+  assert.ok((await page.locator("#live-scores tbody tr").count()) > 0, "the table stays");
+  for (const name of ["scores.csv", "scores.json"]) {
+    const response = await page.request.get(`${scorekeeper.baseUrl}${path}/${name}`);
+    assert.equal(response.status(), 200, `${name} stays available`);
+  }
+  await photographBothSchemes("capture-ended");
+
+  await page.goto(`${scorekeeper.baseUrl}/`);
+  const first = page.locator(".ended-list .card").first();
+  assert.equal((await first.locator(".card-title").textContent()).trim(), CAPTURE_NAME, "the most recently ended comes first");
+  assert.match(await first.locator(".card-meta").textContent(), /ended a few seconds ago · \d+ maps$/);
+  assert.equal(await activeCards().count(), 0);
+  await photographBothSchemes("home-ended");
+
+  await first.getByRole("button", { name: "Resume" }).click();
+  await activeCards().first().waitFor();
+  assert.equal((await activeCards().first().locator(".card-title").textContent()).trim(), CAPTURE_NAME);
+});
+
+step("a card says when its server stops answering, and why", async () => {
+  await page.setViewportSize(DESKTOP);
+  standin.child.kill("SIGTERM");
+  const status = activeCards().first().locator("[data-capture-status]");
+  await page.waitForFunction(
+    () => document.querySelector("main > .card [data-capture-status]")?.dataset.state === "not_answering",
+    null,
+    { timeout: 30_000 },
+  );
+  assert.match(await status.textContent(), /^Not answering.*since .+: (the port is closed|no answer within 1 second)/);
+  assert.match(await status.locator(".status-error").textContent(), /^(could not connect|no data received)/);
+  await photographBothSchemes("home-not-answering");
+});
+
 step("a league night's chart draws the eight leaders, names every player and sums up the race", async () => {
   await page.goto(`${scorekeeper.baseUrl}/captures/${seededIds[0]}`);
   await page.waitForSelector(".chart-series");
@@ -708,7 +917,7 @@ step("deleting the capture through its card's button removes the card", async ()
   await dialog;
   await card.waitFor({ state: "detached" });
   await page.getByRole("heading", { name: "No active captures" }).waitFor();
-  assert.equal(await page.locator(".card").count(), 0);
+  assert.equal(await activeCards().count(), 0);
 });
 
 step("the visit raised no script error or policy violation, loaded nothing from elsewhere and kept the server up", async () => {

@@ -5,7 +5,8 @@ before the program first opens it, with the program's own table definitions.
     seed_captures.py DATABASE < captures.json
 
 The JSON is a list of captures: {"name", "host", "port", "active", "start",
-"maps": [{"map", "start", "scores": [[name, score, ping], ...]}, ...]}, times
+"maps": [{"map", "start", "scores": [[name, score, ping], ...]}, ...]} and,
+for an ended capture, "ended" (its end time), times
 as UTC texts "YYYY-MM-DD HH:MM:SS+00:00". Prints the new captures' ids, one
 per line, in the order given."""
 
@@ -22,6 +23,8 @@ SCHEMA = [
     '"capture_id" INTEGER, "start_time" TIMESTAMP NOT NULL, "map" VARCHAR NOT NULL)',
     'CREATE TABLE IF NOT EXISTS "scores" ("name" VARCHAR NOT NULL, "mapscore_id" INTEGER NOT NULL, '
     '"score" INTEGER, "ping" INTEGER, PRIMARY KEY ("name", "mapscore_id"))',
+    'CREATE TABLE IF NOT EXISTS "capture_ends" ("capture_id" INTEGER NOT NULL PRIMARY KEY, '
+    '"ended_at" TIMESTAMP, "end_after_maps" INTEGER)',
 ]
 
 
@@ -35,6 +38,11 @@ def main():
                 'INSERT INTO captures (host, port, name, active, start) VALUES (?, ?, ?, ?, ?)',
                 (capture["host"], capture["port"], capture["name"], int(capture["active"]), capture["start"]),
             ).lastrowid
+            if "ended" in capture:
+                db.execute(
+                    'INSERT INTO capture_ends (capture_id, ended_at) VALUES (?, ?)',
+                    (capture_id, capture["ended"]),
+                )
             for played in capture["maps"]:
                 map_id = db.execute(
                     'INSERT INTO map_scores (capture_id, start_time, map) VALUES (?, ?, ?)',

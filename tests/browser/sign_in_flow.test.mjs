@@ -1,7 +1,7 @@
 // The operator's sign-in in a real browser, with OPERATOR_PASSWORD_HASH set:
 // a visitor sees the scores but no control that changes them, is sent to the
 // sign-in page for the capture form, is refused a wrong password, signs in,
-// creates and deletes a capture, and signs out again.
+// creates, ends and deletes a capture, and signs out again.
 //
 //   node sign_in_flow.test.mjs --scorekeeper BIN --standin BIN --source DIR --screenshots DIR
 
@@ -95,10 +95,12 @@ function step(name, body) {
   });
 }
 
-// How many operator controls the page shows: New capture links, Delete
-// buttons and the Sign out button.
+// How many operator controls the page shows: New capture links, End,
+// Resume and Delete buttons and the Sign out button.
 async function operatorControls() {
-  return page.locator('a[href="/new/capture"], [data-delete-path], form[action="/sign-out"]').count();
+  return page
+    .locator('a[href="/new/capture"], [data-delete-path], [data-capture-action], form[action="/sign-out"]')
+    .count();
 }
 
 async function createCapture(name) {
@@ -132,7 +134,7 @@ step("a wrong password is refused on the same form", async () => {
   assert.equal(await operatorControls(), 0);
 });
 
-step("the right password returns to the capture form; the operator creates and deletes a capture", async () => {
+step("the right password returns to the capture form; the operator creates, ends and deletes a capture", async () => {
   await page.fill("#field-password", PASSWORD);
   await page.getByRole("button", { name: "Sign in" }).click();
   await page.waitForURL(`${scorekeeper.baseUrl}/new/capture`);
@@ -148,9 +150,12 @@ step("the right password returns to the capture form; the operator creates and d
   assert.ok(await card.locator("button[data-delete-path]").isVisible(), "the operator sees Delete");
   await page.screenshot({ path: join(options.screenshots, "signed-in-home-1280.png"), fullPage: true });
 
+  await card.getByRole("button", { name: "End capture" }).click();
+  const ended = page.locator(".card-ended", { hasText: FIRST });
+  await ended.waitFor();
   page.once("dialog", (dialog) => dialog.accept());
-  await card.locator("button[data-delete-path]").click();
-  await card.waitFor({ state: "detached" });
+  await ended.locator("button[data-delete-path]").click();
+  await ended.waitFor({ state: "detached" });
   await page.getByRole("heading", { name: "No active captures" }).waitFor();
 });
 
@@ -167,11 +172,14 @@ step("after signing out the visitor sees the scores but no control", async () =>
   await page.getByRole("heading", { name: SECOND }).waitFor();
   assert.equal(await operatorControls(), 0);
 
-  // A delete sent anyway is refused and changes nothing.
-  const status = await page.evaluate(async () => (await fetch(location.pathname, { method: "DELETE" })).status);
-  assert.equal(status, 401);
+  // A delete or an end sent anyway is refused and changes nothing.
+  const statuses = await page.evaluate(async () => [
+    (await fetch(location.pathname, { method: "DELETE" })).status,
+    (await fetch(`${location.pathname}/end`, { method: "POST" })).status,
+  ]);
+  assert.deepEqual(statuses, [401, 401]);
   await page.goto(`${scorekeeper.baseUrl}/`);
-  await page.locator(".card", { hasText: SECOND }).waitFor();
+  await page.locator(".card:not(.card-ended)", { hasText: SECOND }).waitFor();
   await page.screenshot({ path: join(options.screenshots, "visitor-home-1280.png"), fullPage: true });
 });
 

@@ -277,6 +277,7 @@ TEST_F(CaptureHandlersTest, NameLengthIsCountedInBytes) {
   struct Case {
     std::string name;
     bool accepted;
+    std::string kept = name;  // stored, or shown again in the form
   };
   std::string two_byte_5, two_byte_26;
   for (int i = 0; i < 5; ++i) two_byte_5 += "\u00e9";
@@ -286,9 +287,11 @@ TEST_F(CaptureHandlersTest, NameLengthIsCountedInBytes) {
       {"abcde", true},
       {std::string(50, 'n'), true},
       {std::string(51, 'n'), false},
-      {two_byte_5, true},    // 10 bytes
-      {two_byte_26, false},  // 52 bytes
-      {" abc ", true},       // not trimmed
+      {two_byte_5, true},       // 10 bytes
+      {two_byte_26, false},     // 52 bytes
+      {" abc ", false, "abc"},  // the blanks around a name do not count
+      {"     ", false, ""},
+      {"\u00a0 Cup final\t", true, "Cup final"},
       {"", false},
   };
   // Each accepted name waits a second for the probe; they wait together.
@@ -302,12 +305,12 @@ TEST_F(CaptureHandlersTest, NameLengthIsCountedInBytes) {
     RawResponse response = responses[i].get();
     if (c.accepted) {
       EXPECT_EQ(response.status, 303);
-      EXPECT_EQ(StoredWithName(c.name), 1);
+      EXPECT_EQ(StoredWithName(c.kept), 1);
     } else {
       EXPECT_EQ(response.status, 200);
       EXPECT_EQ(FieldMessages(response.body), (Messages{{"name", std::string(kNameLength)}}));
-      EXPECT_EQ(FieldValue(response.body, "name"), c.name.substr(0, 50));  // shown up to the limit
-      EXPECT_EQ(StoredWithName(c.name), 0);
+      EXPECT_EQ(FieldValue(response.body, "name"), c.kept.substr(0, 50));  // shown up to the limit
+      EXPECT_EQ(StoredWithName(c.kept), 0);
     }
   }
 }
@@ -353,51 +356,80 @@ TEST_F(CaptureHandlersTest, OverlongValuesAreShownBackCutToTheirFieldsLimit) {
   EXPECT_LT(probed.body.size(), 16u * 1024);
 }
 
-TEST_F(CaptureHandlersTest, FailedProbeShowsTheFormAgainWithTheReasonUnderHostAndPort) {
+TEST_F(CaptureHandlersTest, FailedProbeShowsTheReasonOnceAtItsFieldInWordsAndAsSaid) {
+  auto silent = StartStandIn({.behaviour = Behaviour::kSilent});
+  ASSERT_NE(silent, nullptr);
   struct Case {
     std::string host;
     std::string port;
-    std::string_view reason_start;
+    std::string_view field;
+    std::string_view words;
+    std::string_view said;  // the query's own text, beside the words
   };
   const Case cases[] = {
-      {" ", GamePort(), "could not connect to server: "},
-      {game_->host(), "not-a-port", "could not connect to server: "},
+      {" ", GamePort(), "host", "The host name cannot be found (",
+       "(could not connect to server: "},
+      {game_->host(), "not-a-port", "port", "The port is not a port number (",
+       "(could not connect to server: "},
+      {"127.0.0.1", std::to_string(silent->port()), "port", "No answer within 1 second (",
+       "(no data received from server: i/o timeout)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("host \"" + c.host + "\", port \"" + c.port + "\"");
+    const auto start = std::chrono::steady_clock::now();
     RawResponse response = app_.PostForm(
         "/new/capture", FormEncode({{"host", c.host}, {"port", c.port}, {"name", "Unreachable"}}));
+    const auto took = std::chrono::steady_clock::now() - start;
 
     EXPECT_EQ(response.status, 200);
     Messages messages = FieldMessages(response.body);
-    EXPECT_EQ(messages.size(), 2u) << ::testing::PrintToString(messages);
-    EXPECT_TRUE(messages["host"].starts_with(c.reason_start)) << messages["host"];
-    EXPECT_EQ(messages["port"], messages["host"]);
+    ASSERT_EQ(messages.size(), 1u) << ::testing::PrintToString(messages);
+    const std::string& message = messages[std::string(c.field)];
+    EXPECT_TRUE(message.starts_with(c.words)) << message;
+    EXPECT_NE(message.find(c.said), std::string::npos) << message;
     EXPECT_EQ(FieldValue(response.body, "host"), c.host);
     EXPECT_EQ(FieldValue(response.body, "port"), c.port);
     EXPECT_EQ(FieldValue(response.body, "name"), "Unreachable");
+    if (c.port == std::to_string(silent->port())) {
+      EXPECT_GE(took, kProbeTime);
+    }
   }
+  EXPECT_EQ(silent->requests(), 1);
   EXPECT_EQ(StoredWithName("Unreachable"), 0);
 }
 
-TEST_F(CaptureHandlersTest, SilentServerShowsTheFormAgainAfterTheProbesSecond) {
-  auto silent = StartStandIn({.behaviour = Behaviour::kSilent});
-  ASSERT_NE(silent, nullptr);
-  const std::string port = std::to_string(silent->port());
-
-  const auto start = std::chrono::steady_clock::now();
-  RawResponse response = app_.PostForm(
-      "/new/capture", FormEncode({{"host", "127.0.0.1"}, {"port", port}, {"name", "Silent one"}}));
-  const auto took = std::chrono::steady_clock::now() - start;
-
-  EXPECT_GE(took, kProbeTime);
-  EXPECT_EQ(response.status, 200);
-  Messages messages = FieldMessages(response.body);
-  EXPECT_TRUE(messages["host"].starts_with("no data received from server: ")) << messages["host"];
-  EXPECT_EQ(messages["port"], messages["host"]);
-  EXPECT_FALSE(messages.contains("name"));
-  EXPECT_EQ(silent->requests(), 1);
-  EXPECT_EQ(StoredWithName("Silent one"), 0);
+TEST_F(CaptureHandlersTest, EndAfterMapsIsOptionalAndFromOneTo99) {
+  struct Case {
+    std::string value;
+    bool accepted;
+    int64_t stored;  // the limit kept for an accepted form, 0 for none
+  };
+  const Case cases[] = {
+      {"", true, 0},     {" 3 ", true, 3}, {"1", true, 1},    {"99", true, 99},  {"0", false, 0},
+      {"100", false, 0}, {"-1", false, 0}, {"2.5", false, 0}, {"two", false, 0},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("end_after_maps \"" + c.value + "\"");
+    const std::string name = "Limited " + std::to_string(n++);
+    RawResponse response = app_.PostForm("/new/capture", FormEncode({{"host", game_->host()},
+                                                                     {"port", GamePort()},
+                                                                     {"name", name},
+                                                                     {"end_after_maps", c.value}}));
+    if (!c.accepted) {
+      EXPECT_EQ(response.status, 200);
+      EXPECT_EQ(FieldMessages(response.body).size(), 0u) << "not one of the three fields";
+      EXPECT_NE(response.body.find("End after needs to be a number of maps from 1 to 99"),
+                std::string::npos);
+      EXPECT_EQ(StoredWithName(name), 0);
+      continue;
+    }
+    EXPECT_EQ(response.status, 303);
+    const auto limit =
+        Query(R"(SELECT "end_after_maps" FROM "capture_ends" WHERE "capture_id" = ?)",
+              {std::to_string(IdOf(name))});
+    EXPECT_EQ(limit, c.stored == 0 ? std::vector<int64_t>{} : std::vector<int64_t>{c.stored});
+  }
 }
 
 TEST_F(CaptureHandlersTest, CreatedCaptureRedirectsHomeTheWayTheClientAsked) {

@@ -138,10 +138,13 @@ TEST_F(SignInTest, OperatorRoutesNeedASessionAndPublicOnesDoNot) {
       {"GET", "/captures/1", "", 200, 200},
       {"GET", "/captures/1/scores.csv", "", 200, 200},
       {"GET", "/captures/1/scores.json", "", 200, 200},
+      {"GET", "/captures/1/status.json", "", 200, 200},
       {"GET", "/assets/style.css", "", 200, 200},
       {"GET", "/sign-in", "", 200, 303},
       {"GET", "/new/capture", "", 303, 200},
       {"POST", "/new/capture", "name=abc", 401, 200},  // the form again, with messages
+      {"POST", "/captures/1/end", "", 401, 303},
+      {"POST", "/captures/1/resume", "", 401, 303},
       {"DELETE", "/captures/2", "", 401, 303},
   };
   for (const Case& c : cases) {
@@ -177,6 +180,20 @@ TEST_F(SignInTest, VisitorsSeeNoOperatorControls) {
   EXPECT_NE(visitor.find("href=\"/sign-in?next=/\""), std::string::npos);
   EXPECT_EQ(operator_page.find("/sign-in"), std::string::npos);
   EXPECT_NE(visitor.find("shown capture"), std::string::npos) << "the scores stay public";
+
+  // A capture's own page, running and ended, offers End and Resume to the
+  // operator only.
+  for (std::string_view state : {"running", "ended"}) {
+    SCOPED_TRACE(state);
+    if (state == "ended") {
+      ASSERT_EQ(WithCookie("POST", "/captures/1/end", cookie).status, 303);
+    }
+    EXPECT_EQ(app_.Get("/captures/1").body.find("data-capture-action="), std::string::npos);
+    EXPECT_NE(WithCookie("GET", "/captures/1", cookie).body.find("data-capture-action="),
+              std::string::npos);
+  }
+  EXPECT_EQ(app_.Get("/").body.find("data-capture-action="), std::string::npos)
+      << "nor does the ended capture's card";
 }
 
 TEST_F(SignInTest, SignInReturnsToALocalPathOnly) {

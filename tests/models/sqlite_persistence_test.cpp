@@ -22,6 +22,8 @@ const std::string kScoresTable =
     R"(CREATE TABLE "scores" ("name" VARCHAR NOT NULL, "mapscore_id" INTEGER NOT NULL, "score" INTEGER, "ping" INTEGER, PRIMARY KEY ("name", "mapscore_id")))";
 const std::string kMapClocksTable =
     R"(CREATE TABLE "map_clocks" ("mapscore_id" INTEGER NOT NULL PRIMARY KEY, "announced" VARCHAR NOT NULL, "server_offset" INTEGER, "last_seen" TIMESTAMP NOT NULL))";
+const std::string kCaptureEndsTable =
+    R"(CREATE TABLE "capture_ends" ("capture_id" INTEGER NOT NULL PRIMARY KEY, "ended_at" TIMESTAMP, "end_after_maps" INTEGER))";
 
 // 2024-06-03 21:54:45 UTC plus `nanos`.
 TimePoint June3(int64_t nanos = 0) { return TimePoint::FromUnix(1'717'451'685, nanos); }
@@ -86,6 +88,7 @@ TEST_F(SQLitePersistenceTest, CreatesTheTablesOnceAndLeavesThemOnTheNextOpen) {
       {"index", "scores_by_map_score",
        R"(CREATE INDEX "scores_by_map_score" ON "scores" ("mapscore_id"))"},
       {"table", "map_clocks", kMapClocksTable},
+      {"table", "capture_ends", kCaptureEndsTable},
   };
   EXPECT_EQ(scratch_.Query(schema), want);
   Stored(NewCapture("kept"));
@@ -105,7 +108,8 @@ TEST(SQLitePersistenceOpenTest, LeavesAnExistingTableWithOtherColumnsAlone) {
             {"map_scores", kMapScoresTable},
             {"sqlite_sequence", "CREATE TABLE sqlite_sequence(name,seq)"},
             {"scores", kScoresTable},
-            {"map_clocks", kMapClocksTable}}));
+            {"map_clocks", kMapClocksTable},
+            {"capture_ends", kCaptureEndsTable}}));
 
   // Its statements then fail with the database's own error.
   Capture capture = NewCapture("x");

@@ -48,6 +48,19 @@ class DelegatingStore : public models::Persistence {
       return real_->SaveMapClock(clock);
     });
     ON_CALL(*this, CheckCaptures).WillByDefault([this] { return real_->CheckCaptures(); });
+    ON_CALL(*this, EndCapture).WillByDefault([this](int64_t id, platform::TimePoint at) {
+      return real_->EndCapture(id, at);
+    });
+    ON_CALL(*this, ResumeCapture).WillByDefault([this](int64_t id) {
+      return real_->ResumeCapture(id);
+    });
+    ON_CALL(*this, SetEndAfterMaps).WillByDefault([this](int64_t capture_id, int64_t maps) {
+      return real_->SetEndAfterMaps(capture_id, maps);
+    });
+    ON_CALL(*this, GetCaptureEnd).WillByDefault([this](int64_t capture_id) {
+      return real_->GetCaptureEnd(capture_id);
+    });
+    ON_CALL(*this, GetEndedCaptures).WillByDefault([this] { return real_->GetEndedCaptures(); });
   }
 
   MOCK_METHOD(platform::Result<>, CreateCapture, (models::Capture&), (override));
@@ -64,6 +77,12 @@ class DelegatingStore : public models::Persistence {
   MOCK_METHOD(platform::Result<>, SetMapScoreStart, (int64_t, models::TimePoint), (override));
   MOCK_METHOD(platform::Result<>, SaveMapClock, (const models::MapClock&), (override));
   MOCK_METHOD(platform::Result<>, CheckCaptures, (), (override));
+  MOCK_METHOD(platform::Result<>, EndCapture, (int64_t, platform::TimePoint), (override));
+  MOCK_METHOD(platform::Result<>, ResumeCapture, (int64_t), (override));
+  MOCK_METHOD(platform::Result<>, SetEndAfterMaps, (int64_t, int64_t), (override));
+  MOCK_METHOD(platform::Result<models::CaptureEnd>, GetCaptureEnd, (int64_t), (override));
+  MOCK_METHOD(platform::Result<std::vector<models::EndedCapture>>, GetEndedCaptures, (),
+              (override));
 
  private:
   std::shared_ptr<models::Persistence> real_;

@@ -302,12 +302,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UnreachableCase{
             "Silent", "127.0.0.1", std::nullopt,
-            Eq(R"(ERROR failed to update captures err="no data received from server: i/o timeout")"),
+            Eq(R"(ERROR failed to update captures err="no data received from server: i/o timeout" capture=1)"),
             2},
-        UnreachableCase{"EmptyPort", "127.0.0.1", "",
-                        Eq(R"(ERROR failed to update captures err="server or port is empty")"), 0},
-        UnreachableCase{"EmptyHost", "", std::nullopt,
-                        Eq(R"(ERROR failed to update captures err="server or port is empty")"), 0},
+        UnreachableCase{
+            "EmptyPort", "127.0.0.1", "",
+            Eq(R"(ERROR failed to update captures err="server or port is empty" capture=1)"), 0},
+        UnreachableCase{
+            "EmptyHost", "", std::nullopt,
+            Eq(R"(ERROR failed to update captures err="server or port is empty" capture=1)"), 0},
         UnreachableCase{
             "InvalidPort", "127.0.0.1", "99999",
             StartsWith(R"(ERROR failed to update captures err="could not connect to server: )"),
@@ -332,14 +334,16 @@ TEST_F(ScannerTest, PollsOfOneScanOverlapSoThatSilentServersDelayNoOther) {
   StopAfter("ERROR", 3);
   RunScan();
   EXPECT_THAT(requests_at_first_failure, ElementsAre(1, 1, 1, 1));
-  const std::string timed_out =
-      R"(ERROR failed to update captures err="no data received from server: i/o timeout")";
+  auto timed_out = [](int capture) {
+    return R"(ERROR failed to update captures err="no data received from server: i/o timeout" capture=)" +
+           std::to_string(capture);
+  };
   const std::vector<std::string> lines = Lines();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front(), "INFO starting update");
   EXPECT_THAT(std::vector(lines.begin() + 1, lines.end()),
               ::testing::UnorderedElementsAre("INFO fetched data host=127.0.0.1 map=mp_crash",
-                                              timed_out, timed_out, timed_out));
+                                              timed_out(1), timed_out(2), timed_out(3)));
   EXPECT_THAT(MapScoresText(Load(captures.back().ID)), ElementsAre("mp_crash: alice 10/50"));
 }
 
@@ -372,7 +376,7 @@ TEST_F(ScannerTest, AFailedPollEndsOnlyItsOwnCapturesPollAndADeletedCaptureIsSti
   EXPECT_THAT(Lines(), ::testing::UnorderedElementsAre(
                            "INFO starting update", "INFO fetched data host=127.0.0.1 map=mp_crash",
                            "INFO fetched data host=127.0.0.1 map=mp_strike",
-                           R"(ERROR failed to update captures err="disk I/O error")"));
+                           R"(ERROR failed to update captures err="disk I/O error" capture=1)"));
   EXPECT_THAT(MapScoresText(Load(failed.ID)), ElementsAre("mp_crash:"));
   // What the poll of the deleted capture records is written under its id.
   auto recent = store_->GetRecentMapScore(deleted.ID);
@@ -407,9 +411,10 @@ TEST_F(ScannerTest, AnInactiveCaptureIsNeverQueried) {
   StopAfter("ERROR");
   RunScan();
   EXPECT_EQ(server->requests(), 0);
-  EXPECT_THAT(Lines(),
-              ElementsAre("INFO starting update",
-                          R"(ERROR failed to update captures err="server or port is empty")"));
+  EXPECT_THAT(
+      Lines(),
+      ElementsAre("INFO starting update",
+                  R"(ERROR failed to update captures err="server or port is empty" capture=2)"));
   EXPECT_THAT(MapScoresText(Load(inactive.ID)), IsEmpty());
 }
 
@@ -482,7 +487,7 @@ INSTANTIATE_TEST_SUITE_P(
                              });
                        },
                        {"INFO starting update", "INFO fetched data host=127.0.0.1 map=mp_crash",
-                        R"(ERROR failed to update captures err="disk I/O error")"},
+                        R"(ERROR failed to update captures err="disk I/O error" capture=1)"},
                        {"mp_crash:"}},
         // The map's clock cannot be stored: no scores are written.
         StoreFaultCase{"MapClockRejected",
@@ -493,7 +498,7 @@ INSTANTIATE_TEST_SUITE_P(
                              });
                        },
                        {"INFO starting update", "INFO fetched data host=127.0.0.1 map=mp_crash",
-                        R"(ERROR failed to update captures err="disk is full")"},
+                        R"(ERROR failed to update captures err="disk is full" capture=1)"},
                        {"mp_crash:"}}),
     [](const auto& info) { return info.param.name; });
 

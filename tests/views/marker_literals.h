@@ -26,10 +26,11 @@ inline constexpr MarkerFile kMarkerFiles[] = {
     {"views/layouts/base", "base", 5},
     {"views/components/navbar", "nav", 6},
     {"views/components/capture_card", "card", 7},
+    {"views/components/ended_card", "ended", 9},
     {"views/components/capture_table", "table", 12},
     {"views/components/input", "input", 7},
-    {"views/capture/capture", "capture", 5},
-    {"views/capture/capture_form", "form", 4},
+    {"views/capture/capture", "capture", 7},
+    {"views/capture/capture_form", "form", 5},
     {"views/sign_in/sign_in_form", "signin", 5},
     // views/home/index has no slots and gets no file: reading it would fail.
 };

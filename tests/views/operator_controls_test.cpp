@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "tests/views/marker_literals.h"
+#include "views/capture/capture.h"
 #include "views/components/capture_card.h"
+#include "views/components/ended_card.h"
 #include "views/components/navbar.h"
 #include "views/layouts/base.h"
 
@@ -37,24 +39,34 @@ TEST_F(OperatorControlsTest, OnlyAVisitorMissesThemAndOnlyAVisitorSeesSignIn) {
     const char* nav;
     const char* base_end;
     const char* card_end;
+    const char* capture_page_end;  // from the port on
+    const char* ended_card_end;
   };
   const Case cases[] = {
       {{Role::kAnyone, "/"},
        "[nav1][nav2][nav6]",
        "[base3][base4][base5]",
-       "[card4][card5]/captures/7[card6][card7]"},
+       "[card4][card5]/captures/7[card6][card7]",
+       "[capture4][capture5][capture6]",
+       "[ended6][ended7]/captures/7[ended8][ended9]"},
       {{Role::kOperator, "/"},
        "[nav1][nav2][nav5][nav6]",
        "[base3][base4][base5]",
-       "[card4][card5]/captures/7[card6][card7]"},
+       "[card4][card5]/captures/7[card6][card7]",
+       "[capture4][capture5][capture6]",
+       "[ended6][ended7]/captures/7[ended8][ended9]"},
       {{Role::kVisitor, "/captures/7?a=b&c"},
        "[nav1][nav3]/captures/7%3Fa%3Db%26c[nav4][nav6]",
        "[base3][base5]",
-       "[card4][card7]"},
+       "[card4][card7]",
+       "[capture4][capture6]",
+       "[ended6][ended9]"},
       {{Role::kVisitor, "/\"<x>"},
        "[nav1][nav3]/%22%3Cx%3E[nav4][nav6]",
        "[base3][base5]",
-       "[card4][card7]"},
+       "[card4][card7]",
+       "[capture4][capture6]",
+       "[ended6][ended9]"},
   };
   for (const Case& c : cases) {
     const std::string name =
@@ -65,6 +77,11 @@ TEST_F(OperatorControlsTest, OnlyAVisitorMissesThemAndOnlyAVisitorSeesSignIn) {
         << name;
     const std::string card = RenderedFor(c.viewer, CaptureCard(CaptureSeven()));
     EXPECT_TRUE(card.ends_with(c.card_end)) << name << ": " << card;
+    const std::string page = RenderedFor(c.viewer, Capture(CaptureSeven()));
+    EXPECT_NE(page.find(c.capture_page_end), std::string::npos) << name << ": " << page;
+    const std::string ended =
+        RenderedFor(c.viewer, EndedCard({.Record = CaptureSeven(), .End = {.Active = false}}));
+    EXPECT_TRUE(ended.ends_with(c.ended_card_end)) << name << ": " << ended;
   }
 }
 

@@ -125,7 +125,7 @@ TEST(RealLiteralsTest, CaptureFormWithValuesAndErrors) {
   ExpectWellFormedPage(*html);
   EXPECT_THAT(*html, HasSubstr("<form"));
   EXPECT_THAT(*html, HasSubstr("action=\"/new/capture\""));
-  for (const char* field : {"name", "host", "port"}) {
+  for (const char* field : {"name", "host", "port", "end_after_maps"}) {
     EXPECT_THAT(*html, HasSubstr("name=\"" + std::string(field) + "\""));
     EXPECT_THAT(*html, HasSubstr("for=\"field-" + std::string(field) + "\""));
     EXPECT_THAT(*html, HasSubstr("id=\"field-" + std::string(field) + "\""));

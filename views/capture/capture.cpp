@@ -1,26 +1,30 @@
 #include "views/capture/capture.h"
 
 #include "views/components/capture_table.h"
+#include "views/components/ended_note.h"
 #include "views/escape_html.h"
 #include "views/layouts/base.h"
 #include "views/literal_cache.h"
 
 namespace views {
 
-Component Capture(models::Capture capture) {
-  return Page(
-      [capture = std::move(capture)](RenderContext& ctx, Buffer& out) -> platform::Result<> {
-        const LiteralFile& literals = *TRY(ctx.Literals("views/capture/capture"));
-        TRY(WriteLiteral(out, literals, 1));
-        WriteText(out, capture.Name);
-        TRY(WriteLiteral(out, literals, 2));
-        WriteText(out, capture.Host);
-        TRY(WriteLiteral(out, literals, 3));
-        WriteText(out, capture.Port);
-        TRY(WriteLiteral(out, literals, 4));
-        TRY(CaptureTable(capture.MapScores.BuildTable()).Render(ctx, out));
-        return WriteLiteral(out, literals, 5);
-      });
+Component Capture(models::Capture capture, models::CaptureEnd end) {
+  return Page([capture = std::move(capture), end = std::move(end)](
+                  RenderContext& ctx, Buffer& out) -> platform::Result<> {
+    const LiteralFile& literals = *TRY(ctx.Literals("views/capture/capture"));
+    TRY(WriteLiteral(out, literals, 1));
+    WriteText(out, capture.Name);
+    TRY(WriteLiteral(out, literals, 2));
+    WriteText(out, capture.Host);
+    TRY(WriteLiteral(out, literals, 3));
+    WriteText(out, capture.Port);
+    TRY(WriteLiteral(out, literals, 4));
+    if (ctx.viewer().SeesOperatorControls()) TRY(WriteLiteral(out, literals, 5));
+    TRY(WriteLiteral(out, literals, 6));
+    if (!end.Active) TRY(EndedNote(end).Render(ctx, out));
+    TRY(CaptureTable(capture.MapScores.BuildTable()).Render(ctx, out));
+    return WriteLiteral(out, literals, 7);
+  });
 }
 
 }  // namespace views

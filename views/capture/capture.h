@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/capture.h"
+#include "models/capture_end.h"
 #include "views/render.h"
 
 namespace views {
@@ -8,7 +9,8 @@ namespace views {
 // The page of one capture, inside Base (literals from views/capture/capture):
 // slot 1, Name, slot 2, Host, slot 3, Port, slot 4, the score table built from
 // MapScores at this point of the render (BuildTable, then CaptureTable),
-// slot 5. Every value is escaped.
-Component Capture(models::Capture capture);
+// slot 5. Every value is escaped. An ended capture (end.Active false) writes its
+// EndedNote after slot 4, before the table.
+Component Capture(models::Capture capture, models::CaptureEnd end = {});
 
 }  // namespace views

@@ -15,6 +15,7 @@ using Errors = std::map<std::string, std::string>;
 constexpr size_t kShownNameBytes = 50;
 constexpr size_t kShownHostBytes = 255;
 constexpr size_t kShownPortBytes = 16;
+constexpr size_t kShownMapLimitBytes = 16;
 // A message may quote a value (a probe's error names the host and port).
 constexpr size_t kShownMessageBytes = 1024;
 
@@ -46,7 +47,10 @@ platform::Result<> WriteForm(RenderContext& ctx, Buffer& out, const CaptureFormV
   TRY(Input({"port", Shown(values.Port, kShownPortBytes), ErrorOf(errors, "port"),
              "Port for the capture"})
           .Render(ctx, out));
-  return WriteLiteral(out, literals, 4);
+  TRY(WriteLiteral(out, literals, 4));
+  TRY(Input({"end_after_maps", Shown(values.EndAfterMaps, kShownMapLimitBytes), ErrorOf(errors, "end_after_maps"), "Never"})
+          .Render(ctx, out));
+  return WriteLiteral(out, literals, 5);
 }
 
 }  // namespace

@@ -1,16 +1,18 @@
 #include "views/home/index.h"
 
 #include "views/components/capture_card.h"
+#include "views/components/ended_list.h"
 #include "views/layouts/base.h"
 
 namespace views {
 
-Component Index(std::vector<models::Capture> captures) {
-  return Page(
-      [captures = std::move(captures)](RenderContext& ctx, Buffer& out) -> platform::Result<> {
-        for (const models::Capture& capture : captures) TRY(CaptureCard(capture).Render(ctx, out));
-        return {};
-      });
+Component Index(std::vector<models::Capture> captures, std::vector<models::EndedCapture> ended) {
+  return Page([captures = std::move(captures), ended = std::move(ended)](
+                  RenderContext& ctx, Buffer& out) -> platform::Result<> {
+    for (const models::Capture& capture : captures) TRY(CaptureCard(capture).Render(ctx, out));
+    if (ended.empty()) return {};
+    return EndedList(ended).Render(ctx, out);
+  });
 }
 
 }  // namespace views

@@ -22,11 +22,12 @@ std::string Page(const std::string& body) {
   return "[base1][nav1][nav2][nav6][base2]" + body + "[base3][base4][base5]";
 }
 
-TEST_F(CaptureFormTest, TheEmptyFormHasThreeFieldsWithoutErrors) {
+TEST_F(CaptureFormTest, TheEmptyFormHasFourFieldsWithoutErrors) {
   EXPECT_EQ(Rendered(CaptureForm({}, {})),
             Page("[form1]" + Field("name", "", "", "Name for the capture") + "[form2]" +
                  Field("host", "", "", "Host-Address of the capture") + "[form3]" +
-                 Field("port", "", "", "Port for the capture") + "[form4]"));
+                 Field("port", "", "", "Port for the capture") + "[form4]" +
+                 Field("end_after_maps", "", "", "Never") + "[form5]"));
 }
 
 TEST_F(CaptureFormTest, ShowsTheValuesInNameHostPortOrderWithTheirErrors) {
@@ -34,7 +35,8 @@ TEST_F(CaptureFormTest, ShowsTheValuesInNameHostPortOrderWithTheirErrors) {
   EXPECT_EQ(Rendered(CaptureForm({"1.2.3.4", "28960", "abc"}, {{"name", name_error}})),
             Page("[form1]" + Field("name", "abc", name_error, "Name for the capture") + "[form2]" +
                  Field("host", "1.2.3.4", "", "Host-Address of the capture") + "[form3]" +
-                 Field("port", "28960", "", "Port for the capture") + "[form4]"));
+                 Field("port", "28960", "", "Port for the capture") + "[form4]" +
+                 Field("end_after_maps", "", "", "Never") + "[form5]"));
 }
 
 TEST_F(CaptureFormTest, AProbeErrorShowsUnderHostAndPort) {
@@ -42,7 +44,8 @@ TEST_F(CaptureFormTest, AProbeErrorShowsUnderHostAndPort) {
   EXPECT_EQ(Rendered(CaptureForm({"h", "1", "\"quoted\""}, {{"host", probe}, {"port", probe}})),
             Page("[form1]" + Field("name", "&#34;quoted&#34;", "", "Name for the capture") +
                  "[form2]" + Field("host", "h", probe, "Host-Address of the capture") + "[form3]" +
-                 Field("port", "1", probe, "Port for the capture") + "[form4]"));
+                 Field("port", "1", probe, "Port for the capture") + "[form4]" +
+                 Field("end_after_maps", "", "", "Never") + "[form5]"));
 }
 
 }  // namespace

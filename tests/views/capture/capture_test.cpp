@@ -21,8 +21,8 @@ TEST_F(CaptureTest, WithoutMapsTheTableHasTheTwoFixedColumnsOnly) {
   capture.Port = "28960";
   EXPECT_EQ(Rendered(Capture(capture)),
             Page("[capture1]Clan &lt;war&gt; &amp; co[capture2]a&amp;b.example[capture3]28960"
-                 "[capture4][table1][table2]Name[table3][table4][table2]Total[table3][table4]"
-                 "[table5][table12][capture5]"));
+                 "[capture4][capture5][capture6][table1][table2]Name[table3][table4][table2]Total[table3][table4]"
+                 "[table5][table12][capture7]"));
 }
 
 TEST_F(CaptureTest, BuildsTheTableFromTheMapScoresWhenRendered) {
@@ -36,11 +36,11 @@ TEST_F(CaptureTest, BuildsTheTableFromTheMapScoresWhenRendered) {
   map.ScoreList = {{"Player", 0, 35, 50}};
   capture.MapScores.push_back(map);
   EXPECT_EQ(Rendered(Capture(capture)),
-            Page("[capture1]Cup[capture2]h[capture3]1[capture4][table1]"
+            Page("[capture1]Cup[capture2]h[capture3]1[capture4][capture5][capture6][table1]"
                  "[table2]Name[table3][table4][table2]Total[table3][table4]"
                  "[table2]mp_crash[table3]a few seconds ago[table4][table5]"
                  "[table6]Player[table7]35[table8][table9]35[table10][table11]"
-                 "[table12][capture5]"));
+                 "[table12][capture7]"));
 }
 
 }  // namespace

@@ -13,18 +13,17 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { mkdirSync, readdirSync, rmSync } from "node:fs";
 import { join, resolve } from "node:path";
-import { after, before, test } from "node:test";
+import { after, before } from "node:test";
 import { fileURLToPath } from "node:url";
 import { parseArgs } from "node:util";
 
 import {
+  browserRun,
   chromiumArgs,
   findChromium,
-  lastLines,
   makeScratchDir,
   startScorekeeper,
   startStandin,
-  stopAll,
 } from "./harness.mjs";
 
 const { values: options } = parseArgs({
@@ -125,7 +124,8 @@ let scorekeeper;
 let browser;
 let page;
 let seededIds; // the SEEDED captures' ids, in order
-let failed = false;
+const testRun = browserRun();
+const { step } = testRun;
 const problems = []; // script errors, failed requests and requests elsewhere
 
 before(async () => {
@@ -154,7 +154,7 @@ before(async () => {
     scorekeeper = await startScorekeeper(options.scorekeeper, options.source, scratch.dir);
     browser = await chromium.launch({ executablePath: findChromium(), headless: true, args: chromiumArgs });
   } catch (error) {
-    failed = true;
+    testRun.fail();
     throw error;
   }
   const context = await browser.newContext({ viewport: DESKTOP });
@@ -193,31 +193,8 @@ before(async () => {
   });
 });
 
-// Ends everything this file started, also after a failure; a failed run keeps
-// its scratch directory (database and logs) and prints the logs' last lines.
-after(async () => {
-  await browser?.close();
-  await stopAll();
-  if (failed) {
-    for (const child of [scorekeeper?.child, standin?.child].filter(Boolean)) {
-      console.log(`--- last lines of ${child.logPath}\n${lastLines(child.logPath)}`);
-    }
-  } else {
-    scratch?.remove();
-  }
-});
-
-// A test whose failure keeps the scratch directory and prints the logs.
-function step(name, body) {
-  test(name, async () => {
-    try {
-      await body();
-    } catch (error) {
-      failed = true;
-      throw error;
-    }
-  });
-}
+// Ends everything this file started, also after a failure.
+after(() => testRun.finish({ browser, children: [scorekeeper?.child, standin?.child], scratch }));
 
 async function horizontalOverflow() {
   return page.evaluate(() => {

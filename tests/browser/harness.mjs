@@ -5,6 +5,7 @@
 
 import { spawn } from "node:child_process";
 import { once } from "node:events";
+import { test } from "node:test";
 import {
   accessSync,
   constants,
@@ -70,6 +71,41 @@ async function stop(child, graceMs = 5000) {
 
 export async function stopAll() {
   await Promise.all([...running].map((child) => stop(child)));
+}
+
+// One browser test file's run: its steps and its end. A step that fails, or a
+// set-up that calls fail(), marks the run failed. finish() ends the browser
+// and every process started here; a failed run keeps its scratch directory
+// (database and logs) and prints the last lines of each child's log, a run
+// that passed removes it.
+export function browserRun() {
+  let failed = false;
+  return {
+    fail() {
+      failed = true;
+    },
+    step(name, body) {
+      test(name, async () => {
+        try {
+          await body();
+        } catch (error) {
+          failed = true;
+          throw error;
+        }
+      });
+    },
+    async finish({ browser, children, scratch }) {
+      await browser?.close();
+      await stopAll();
+      if (failed) {
+        for (const child of children.filter(Boolean)) {
+          console.log(`--- last lines of ${child.logPath}\n${lastLines(child.logPath)}`);
+        }
+      } else {
+        scratch?.remove();
+      }
+    },
+  };
 }
 
 export function lastLines(path, count = 40) {

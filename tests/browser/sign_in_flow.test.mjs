@@ -9,17 +9,16 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { mkdirSync } from "node:fs";
 import { join, resolve } from "node:path";
-import { after, before, test } from "node:test";
+import { after, before } from "node:test";
 import { parseArgs } from "node:util";
 
 import {
+  browserRun,
   chromiumArgs,
   findChromium,
-  lastLines,
   makeScratchDir,
   startScorekeeper,
   startStandin,
-  stopAll,
 } from "./harness.mjs";
 
 const { values: options } = parseArgs({
@@ -46,7 +45,8 @@ let standin;
 let scorekeeper;
 let browser;
 let page;
-let failed = false;
+const testRun = browserRun();
+const { step } = testRun;
 const problems = []; // script errors and policy violations
 
 before(async () => {
@@ -59,7 +59,7 @@ before(async () => {
     scorekeeper = await startScorekeeper(options.scorekeeper, options.source, scratch.dir, line);
     browser = await chromium.launch({ executablePath: findChromium(), headless: true, args: chromiumArgs });
   } catch (error) {
-    failed = true;
+    testRun.fail();
     throw error;
   }
   page = await browser.newPage();
@@ -72,28 +72,8 @@ before(async () => {
   });
 });
 
-after(async () => {
-  await browser?.close();
-  await stopAll();
-  if (failed) {
-    for (const child of [scorekeeper?.child, standin?.child].filter(Boolean)) {
-      console.log(`--- last lines of ${child.logPath}\n${lastLines(child.logPath)}`);
-    }
-  } else {
-    scratch?.remove();
-  }
-});
-
-function step(name, body) {
-  test(name, async () => {
-    try {
-      await body();
-    } catch (error) {
-      failed = true;
-      throw error;
-    }
-  });
-}
+// Ends everything this file started, also after a failure.
+after(() => testRun.finish({ browser, children: [scorekeeper?.child, standin?.child], scratch }));
 
 // How many operator controls the page shows: New capture links, End,
 // Resume and Delete buttons and the Sign out button.

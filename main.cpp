@@ -17,6 +17,7 @@
 #include "operator_settings.h"
 #include "platform/dotenv.h"
 #include "platform/file_limit.h"
+#include "platform/heap_reuse.h"
 #include "platform/http/cross_site.h"
 #include "platform/http/request_metrics.h"
 #include "platform/http/router.h"
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
   // Before any thread starts, so that every thread leaves them to the one
   // that waits for them below.
   platform::BlockTerminationSignals();
+  platform::KeepFreedMemoryForReuse();
   views::SetProgramLiteralsRoot(FindLiteralsRoot());
   platform::RaiseFileLimit();
   OrFatal(platform::LoadDotEnv(".env"));
@@ -99,8 +101,7 @@ int main(int argc, char** argv) {
   // The scanner's last poll of each capture, which the pages show.
   auto live = std::make_shared<services::LiveStatusBoard>();
   auto cs = services::NewCaptureService(store, live);
-  auto server =
-      routes::NewServer(cs, sign_in, OrFatal(scorekeeper::TrustedProxyFromEnvironment()));
+  auto server = routes::NewServer(cs, sign_in, OrFatal(scorekeeper::TrustedProxyFromEnvironment()));
 
   // Raised by SIGTERM or SIGINT: the scanner starts no further poll.
   auto done = std::make_shared<platform::StopSignal>();
@@ -128,8 +129,8 @@ int main(int argc, char** argv) {
       {"GET", "/captures/{captureID}/status.json", &routes::Server::HandleCaptureStatusJson},
       {"DELETE", "/captures/{captureID}", &routes::Server::HandleCaptureDelete, Blocking::kYes,
        true, true},
-      {"POST", "/captures/{captureID}/end", &routes::Server::HandleCaptureEnd, Blocking::kYes,
-       true, true},
+      {"POST", "/captures/{captureID}/end", &routes::Server::HandleCaptureEnd, Blocking::kYes, true,
+       true},
       {"POST", "/captures/{captureID}/resume", &routes::Server::HandleCaptureResume, Blocking::kYes,
        true, true},
       {"GET", "/new/capture", &routes::Server::HandleCaptureForm, Blocking::kNo, false, true},

@@ -2,10 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <variant>
 
@@ -175,6 +177,10 @@ Result<> RunInsert(Statement& statement, std::span<const InsertColumn> columns) 
 }
 
 }  // namespace
+
+size_t SQLitePersistence::Connections() {
+  return std::max<size_t>(8, std::thread::hardware_concurrency());
+}
 
 Result<> SQLitePersistence::CreateTables() {
   auto connection = TRY(db_.Acquire());

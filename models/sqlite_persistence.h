@@ -11,10 +11,12 @@
 namespace models {
 
 // The store on a SQLite file. Each operation takes a connection from the pool
-// for its statements and gives it back afterwards; there is no lock of its own
-// and no transaction, so every statement commits by itself and SQLite's file
-// locking orders the writers (a statement waits up to five seconds for
-// another connection's lock). Values are always bound as parameters.
+// for its statements and gives it back afterwards; there is no lock of its
+// own, and outside WriteTogether every write commits by itself and SQLite's
+// file locking orders the writers (a statement waits up to five seconds for
+// another connection's lock). GetCapturesByID reads in one transaction, so
+// the capture, its map scores and their scores come from one moment. Values
+// are always bound as parameters.
 class SQLitePersistence final : public Persistence {
  public:
   // One connection per core, and at least eight: pages are read on the HTTP
@@ -55,6 +57,9 @@ class SQLitePersistence final : public Persistence {
   Result<> SetEndAfterMaps(int64_t captureID, int64_t maps) override;
   Result<CaptureEnd> GetCaptureEnd(int64_t captureID) override;
   Result<std::vector<EndedCapture>> GetEndedCaptures() override;
+  // One write transaction on one connection, which the operations that
+  // `work` calls on this thread use; a call inside another one joins it.
+  Result<> WriteTogether(const std::function<Result<>(Persistence&)>& work) override;
 
  private:
   platform::sqlite::ConnectionPool db_;

@@ -17,6 +17,7 @@
 #include "operator_settings.h"
 #include "platform/dotenv.h"
 #include "platform/file_limit.h"
+#include "platform/heap_reuse.h"
 #include "platform/http/cross_site.h"
 #include "platform/http/request_metrics.h"
 #include "platform/http/router.h"
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
   // Before any thread starts, so that every thread leaves them to the one
   // that waits for them below.
   platform::BlockTerminationSignals();
+  platform::KeepFreedMemoryForReuse();
   views::SetProgramLiteralsRoot(FindLiteralsRoot());
   platform::RaiseFileLimit();
   OrFatal(platform::LoadDotEnv(".env"));

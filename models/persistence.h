@@ -97,6 +97,16 @@ class Persistence {
   // The captures that are not active, most recently ended first (those
   // without an end time last), each with its end and map count.
   virtual Result<std::vector<EndedCapture>> GetEndedCaptures() = 0;
+
+  // Runs `work`, which calls operations of the store it is given, so that its
+  // writes take effect together or not at all and no other writer comes
+  // between its reads and its writes; returns the error of `work`, or of the
+  // commit. `work` runs on the calling thread and must call the store from
+  // that thread only. This default runs it as it is, each operation on its
+  // own, for stores that have no transactions.
+  virtual Result<> WriteTogether(const std::function<Result<>(Persistence&)>& work) {
+    return work(*this);
+  }
 };
 
 // Told the id of each captures row that GetCaptures leaves out, and why; the

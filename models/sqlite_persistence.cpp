@@ -2,15 +2,18 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <variant>
 
 #include "models/text_value.h"
 #include "models/time_text.h"
+#include "platform/sqlite/transaction.h"
 
 namespace models {
 namespace {
@@ -18,6 +21,7 @@ namespace {
 using platform::Fail;
 using platform::sqlite::Connection;
 using platform::sqlite::Statement;
+using platform::sqlite::Transaction;
 
 constexpr std::string_view kCreateTables[] = {
     R"(CREATE TABLE IF NOT EXISTS "captures" ("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, )"
@@ -176,6 +180,10 @@ Result<> RunInsert(Statement& statement, std::span<const InsertColumn> columns) 
 
 }  // namespace
 
+size_t SQLitePersistence::Connections() {
+  return std::max<size_t>(8, std::thread::hardware_concurrency());
+}
+
 Result<> SQLitePersistence::CreateTables() {
   auto connection = TRY(db_.Acquire());
   for (std::span<const std::string_view> statements :
@@ -281,6 +289,12 @@ Result<std::vector<Capture>> SQLitePersistence::GetCaptures() {
 
 Result<Capture> SQLitePersistence::GetCapturesByID(int64_t id) {
   auto connection = TRY(db_.Acquire());
+  // A poll that lands between the statements is seen by none of them. The
+  // snapshot ends when the handle goes; inside a write, that is the snapshot.
+  std::optional<Transaction> snapshot;
+  if (!connection->InTransaction()) {
+    snapshot.emplace(TRY(Transaction::Begin(*connection, Transaction::Kind::kRead)));
+  }
   Capture capture;
   {
     static const std::string sql = std::string(kSelectCaptures) + R"( WHERE ("capture"."id" = ?))";
@@ -492,6 +506,17 @@ Result<std::vector<EndedCapture>> SQLitePersistence::GetEndedCaptures() {
     ended.push_back(std::move(capture));
   }
   return ended;
+}
+
+Result<> SQLitePersistence::WriteTogether(const std::function<Result<>(Persistence&)>& work) {
+  auto connection = TRY(db_.Acquire());
+  if (connection->InTransaction()) return work(*this);
+  Transaction transaction = TRY(Transaction::Begin(*connection, Transaction::Kind::kWrite));
+  {
+    platform::sqlite::ConnectionPool::Pin pin(db_, *connection);
+    TRY(work(*this));
+  }
+  return transaction.Commit();
 }
 
 Result<std::shared_ptr<Persistence>> NewSQLitePersistence(const std::string& location,

@@ -11,24 +11,28 @@
 namespace models {
 
 // The store on a SQLite file. Each operation takes a connection from the pool
-// for its statements and gives it back afterwards; there is no lock of its own
-// and no transaction, so every statement commits by itself and SQLite's file
-// locking orders the writers (a statement waits up to five seconds for
-// another connection's lock). Values are always bound as parameters.
+// for its statements and gives it back afterwards; there is no lock of its
+// own, and outside WriteTogether every write commits by itself and SQLite's
+// file locking orders the writers (a statement waits up to five seconds for
+// another connection's lock). GetCapturesByID reads in one transaction, so
+// the capture, its map scores and their scores come from one moment. Values
+// are always bound as parameters.
 class SQLitePersistence final : public Persistence {
  public:
-  // Eight connections: the scanner plus the page views that run at the same
-  // time each hold one for the few milliseconds of an operation, and SQLite
-  // lets only one of them write at a time anyway, so more would add open
-  // files and page caches without adding throughput. Callers beyond that wait
-  // for a connection to come back.
-  static constexpr size_t kConnections = 8;
+  // One connection per core, and at least eight: pages are read on the HTTP
+  // server's I/O threads, one per core, and each holds a connection for the
+  // sub-millisecond of its reads, so fewer would leave cores waiting for one
+  // while readers never wait for each other in the database (the write-ahead
+  // log lets them read beside the one writer). The scanner and the blocking
+  // handlers share the same connections. Callers beyond that wait for a
+  // connection to come back.
+  static size_t Connections();
 
   // A store on the database named by `uri` ("file:local.db"). Opens nothing
   // yet; NewSQLitePersistence also creates the tables.
   // Rows that GetCaptures leaves out go to `on_unreadable_row`, if given.
   explicit SQLitePersistence(std::string uri, UnreadableRowHandler on_unreadable_row = nullptr)
-      : db_(std::move(uri), kConnections), on_unreadable_row_(std::move(on_unreadable_row)) {}
+      : db_(std::move(uri), Connections()), on_unreadable_row_(std::move(on_unreadable_row)) {}
 
   // Creates the tables captures, map_scores and scores where they do not
   // exist, in that order, then the indexes the reads need and the tables
@@ -53,6 +57,9 @@ class SQLitePersistence final : public Persistence {
   Result<> SetEndAfterMaps(int64_t captureID, int64_t maps) override;
   Result<CaptureEnd> GetCaptureEnd(int64_t captureID) override;
   Result<std::vector<EndedCapture>> GetEndedCaptures() override;
+  // One write transaction on one connection, which the operations that
+  // `work` calls on this thread use; a call inside another one joins it.
+  Result<> WriteTogether(const std::function<Result<>(Persistence&)>& work) override;
 
  private:
   platform::sqlite::ConnectionPool db_;

@@ -8,8 +8,11 @@
 
 namespace services {
 
-platform::Result<> RecordStatus(models::Persistence& p, int64_t captureID,
-                                const models::CoD4ServerStatus& status, platform::TimePoint asked) {
+namespace {
+
+platform::Result<> RecordInOrder(models::Persistence& p, int64_t captureID,
+                                 const models::CoD4ServerStatus& status,
+                                 platform::TimePoint asked) {
   const std::optional<models::LatestMap> latest = TRY(p.GetLatestMap(captureID));
   MapDecision decision = DecideMap(latest, status, asked);
   int64_t mapScoreID = latest ? latest->Map.ID : 0;
@@ -34,6 +37,14 @@ platform::Result<> RecordStatus(models::Persistence& p, int64_t captureID,
                       .Ping = player.Ping});
   }
   return p.CreateOrUpdateScores(scores);
+}
+
+}  // namespace
+
+platform::Result<> RecordStatus(models::Persistence& p, int64_t captureID,
+                                const models::CoD4ServerStatus& status, platform::TimePoint asked) {
+  return p.WriteTogether(
+      [&](models::Persistence& store) { return RecordInOrder(store, captureID, status, asked); });
 }
 
 }  // namespace services

@@ -16,8 +16,9 @@ namespace services {
 // player's score and ping on that map score. A new map of a capture that has
 // reached its map limit ends the capture instead (EndsAtMapLimit), and nothing
 // of it is recorded. A reply without players records the map score and its
-// clock only; that is not an error. Returns the first failure of the store;
-// what was stored before it stays.
+// clock only; that is not an error. All of it is one WriteTogether of the
+// store: on the SQLite store a poll is one transaction, and a failure leaves
+// nothing of the poll stored. Returns the first failure of the store.
 platform::Result<> RecordStatus(models::Persistence& p, int64_t captureID,
                                 const models::CoD4ServerStatus& status, platform::TimePoint asked);
 

@@ -3,8 +3,21 @@
 #include "platform/sqlite/error_count.h"
 
 namespace platform::sqlite {
+namespace {
+
+// SQLite counts every allocation in process-wide statistics under one mutex
+// that all connections share; nothing here reads them. The setting takes only
+// before SQLite starts up, which its first open does; if something started it
+// earlier, the counting simply stays on.
+void StopMemoryStatistics() {
+  static const int once = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  (void)once;
+}
+
+}  // namespace
 
 Result<std::unique_ptr<Connection>> Connection::Open(const std::string& uri) {
+  StopMemoryStatistics();
   sqlite3* db = nullptr;
   // A connection is used by one thread at a time (the pool hands it out), so
   // SQLite's own per-call locking of the connection is not needed.

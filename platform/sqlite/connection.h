@@ -46,6 +46,9 @@ class Connection {
   // message when the text does not compile.
   Result<Statement> Prepare(std::string_view sql);
 
+  // Whether a transaction begun on this connection is still open.
+  bool InTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
+
   // How many statements the cache holds, and the bytes they take.
   size_t CachedStatements() const { return recent_.size(); }
   size_t CachedBytes() const { return cached_bytes_; }

@@ -2,11 +2,35 @@
 
 namespace platform::sqlite {
 
+namespace {
+
+// The connection that this thread pinned, and the pool it belongs to.
+thread_local const ConnectionPool* pinned_pool = nullptr;
+thread_local Connection* pinned_connection = nullptr;
+
+}  // namespace
+
 PooledConnection::~PooledConnection() {
-  if (connection_ != nullptr) pool_->GiveBack(std::move(connection_));
+  if (owned_ != nullptr) pool_->GiveBack(std::move(owned_));
+}
+
+ConnectionPool::Pin::Pin(ConnectionPool& pool, Connection& connection)
+    : previous_pool_(pinned_pool), previous_connection_(pinned_connection) {
+  pinned_pool = &pool;
+  pinned_connection = &connection;
+}
+
+ConnectionPool::Pin::~Pin() {
+  pinned_pool = previous_pool_;
+  pinned_connection = previous_connection_;
+}
+
+Connection* ConnectionPool::Pin::Of(const ConnectionPool& pool) {
+  return pinned_pool == &pool ? pinned_connection : nullptr;
 }
 
 Result<PooledConnection> ConnectionPool::Acquire() {
+  if (Connection* pinned = Pin::Of(*this)) return PooledConnection(*pinned);
   {
     std::unique_lock lock(mutex_);
     given_back_.wait(lock, [&] { return !idle_.empty() || open_ < size_; });

@@ -16,20 +16,24 @@ class ConnectionPool;
 
 // A connection taken from a pool for the caller's sole use; it goes back to
 // the pool, still open and with its statements cached, when this is destroyed.
+// A pinned connection (ConnectionPool::Pin) is only lent: it stays with the
+// code that pinned it.
 class PooledConnection {
  public:
   PooledConnection(ConnectionPool* pool, std::unique_ptr<Connection> connection)
-      : pool_(pool), connection_(std::move(connection)) {}
+      : pool_(pool), owned_(std::move(connection)), connection_(owned_.get()) {}
+  explicit PooledConnection(Connection& pinned) : pool_(nullptr), connection_(&pinned) {}
   PooledConnection(PooledConnection&&) = default;
   PooledConnection& operator=(PooledConnection&&) = delete;
   ~PooledConnection();
 
   Connection& operator*() const { return *connection_; }
-  Connection* operator->() const { return connection_.get(); }
+  Connection* operator->() const { return connection_; }
 
  private:
   ConnectionPool* pool_;
-  std::unique_ptr<Connection> connection_;
+  std::unique_ptr<Connection> owned_;  // null when lent
+  Connection* connection_;
 };
 
 // Up to `size` connections to one database, opened when first needed and kept
@@ -43,7 +47,27 @@ class ConnectionPool {
   // open; when all are in use, waits until one is given back. Fails with
   // SQLite's message when a new connection cannot be opened (a later call
   // tries again).
+  // On a thread that pinned a connection of this pool, that connection itself.
   Result<PooledConnection> Acquire();
+
+  // While a Pin lives, Acquire on the thread that made it lends out
+  // `connection` (taken from this pool) instead of another one, so that the
+  // operations run inside a transaction use the transaction's connection
+  // without knowing of it. Pins nest; make and destroy one on one thread.
+  class Pin {
+   public:
+    Pin(ConnectionPool& pool, Connection& connection);
+    Pin(const Pin&) = delete;
+    Pin& operator=(const Pin&) = delete;
+    ~Pin();
+
+    // The connection that the thread pinned for `pool`, or null.
+    static Connection* Of(const ConnectionPool& pool);
+
+   private:
+    const ConnectionPool* previous_pool_;
+    Connection* previous_connection_;
+  };
 
  private:
   friend class PooledConnection;

@@ -330,6 +330,41 @@ TEST_F(SQLitePersistenceTest, ScoresOfAnyListLengthAreWrittenWholeOrNotAtAll) {
   EXPECT_EQ(scratch_.Query(summary), written);
 }
 
+// The operations inside use the transaction's own connection (another one
+// would wait five seconds for its lock and fail); a failure anywhere leaves
+// nothing of the work stored, and the next work starts clean.
+TEST_F(SQLitePersistenceTest, WriteTogetherStoresAllOfItsWorkOrNothing) {
+  const int64_t capture_id = Stored(NewCapture("c")).ID;
+  const std::string counts =
+      "SELECT (SELECT count(*) FROM map_scores), (SELECT count(*) FROM map_clocks), "
+      "(SELECT count(*) FROM scores)";
+  scratch_.Query(
+      "CREATE TRIGGER refuse BEFORE INSERT ON scores WHEN NEW.name = 'refused' "
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  auto poll = [&](const std::string& player) {
+    return store_->WriteTogether([&](Persistence& store) -> Result<> {
+      MapScore map_score{.CaptureID = capture_id, .StartTime = June3(), .Map = "mp_crash"};
+      TRY(store.CreateMapScore(map_score));
+      TRY(store.SaveMapClock({.MapScoreID = map_score.ID, .Announced = "", .LastSeen = June3()}));
+      // Reads inside see the work so far.
+      const Capture seen = TRY(store.GetCapturesByID(capture_id));
+      if (seen.MapScores.back().ID != map_score.ID) return platform::Fail(Error::Other("unseen"));
+      return store.CreateOrUpdateScores({{player, map_score.ID, 1, 10}});
+    });
+  };
+
+  auto refused = poll("refused");
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().message(), "refused");
+  EXPECT_EQ(scratch_.Query(counts), (Rows{{"0", "0", "0"}}));
+
+  for (const char* player : {"A", "B"}) {
+    auto stored = poll(player);
+    ASSERT_TRUE(stored.has_value()) << stored.error().message();
+  }
+  EXPECT_EQ(scratch_.Query(counts), (Rows{{"2", "2", "2"}}));
+}
+
 TEST_F(SQLitePersistenceTest, AnEmptyListOfScoresIsAnError) {
   auto written = store_->CreateOrUpdateScores({});
   ASSERT_FALSE(written.has_value());

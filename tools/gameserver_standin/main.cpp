@@ -40,6 +40,8 @@ Options:
                      time to the microsecond, instead of the lines on
                      standard error
   --maps A,B,...     the map rotation, in place of the built-in one
+  --under-way        server i began its rotation 7 s x i before the start
+                     (default: after it), so every match runs from the start
 
 Like a real server:
   --flavour NAME     the variables a real server of that kind sends:
@@ -83,6 +85,10 @@ std::optional<std::string> ParseArguments(int argc, char** argv,
     const std::string_view option = argv[i];
     if (option == "--rate-limit") {
       options.rate_limit = true;
+      continue;
+    }
+    if (option == "--under-way") {
+      options.under_way = true;
       continue;
     }
     if (option == "--windows-1252-names") {

@@ -123,7 +123,8 @@ platform::Result<std::unique_ptr<StandIn>> StandIn::Start(StandInOptions options
   std::vector<Server> servers;
   for (size_t i = 0; i < fds.size(); ++i) {
     MatchSettings match = options.match;
-    match.start += static_cast<int>(i) * kMatchStagger;
+    const auto stagger = static_cast<int>(i) * kMatchStagger;
+    match.start += options.under_way ? -stagger : stagger;
     servers.push_back({.socket_fd = fds[i],
                        .match = Match(match),
                        .silent = static_cast<int>(i) >= options.servers - options.silent});

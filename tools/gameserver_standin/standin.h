@@ -44,6 +44,9 @@ struct StandInOptions {
   // The first server's match; each further one starts its map rotation a few
   // seconds later. A zero start means the moment of Start.
   MatchSettings match;
+  // Each further server started its rotation a few seconds earlier instead,
+  // so that every match is under way from the first request on.
+  bool under_way = false;
   Behaviour behaviour = Behaviour::kMatch;  // of every server but the silent ones
   std::string custom_reply;                 // for kCustom
   ReplyOptions reply;                       // the flavour of the match's replies

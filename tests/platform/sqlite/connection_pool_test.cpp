@@ -30,6 +30,35 @@ TEST(ConnectionPoolTest, HandsOutAtMostItsSizeAndReusesWhatComesBack) {
   EXPECT_EQ(third, first_connection);
 }
 
+// A pinned connection is lent on its own thread only, and stays in use by
+// the pinner while lent; once the pin ends, the pool hands out as before.
+TEST(ConnectionPoolTest, APinLendsTheConnectionOnItsThreadOnly) {
+  testing::ScratchDatabase scratch;
+  ConnectionPool pool(scratch.Uri(), 2);
+  auto pinned = pool.Acquire();
+  ASSERT_TRUE(pinned.has_value());
+  Connection* connection = &**pinned;
+  {
+    ConnectionPool::Pin pin(pool, *connection);
+    for (int i = 0; i < 2; ++i) {
+      auto lent = pool.Acquire();  // more than the pool's size, and none waits
+      ASSERT_TRUE(lent.has_value());
+      EXPECT_EQ(&**lent, connection);
+    }
+    Connection* elsewhere = nullptr;
+    std::thread other([&] {
+      auto own = pool.Acquire();
+      ASSERT_TRUE(own.has_value());
+      elsewhere = &**own;
+    });
+    other.join();
+    EXPECT_NE(elsewhere, connection);
+  }
+  auto after = pool.Acquire();
+  ASSERT_TRUE(after.has_value());
+  EXPECT_NE(&**after, connection);  // still the pinner's, which never gave it back
+}
+
 TEST(ConnectionPoolTest, AFailedOpenFreesItsPlace) {
   testing::ScratchDatabase scratch;
   ConnectionPool pool("file:" + scratch.Path() + "/missing/local.db", 1);

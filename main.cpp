@@ -101,8 +101,7 @@ int main(int argc, char** argv) {
   // The scanner's last poll of each capture, which the pages show.
   auto live = std::make_shared<services::LiveStatusBoard>();
   auto cs = services::NewCaptureService(store, live);
-  auto server =
-      routes::NewServer(cs, sign_in, OrFatal(scorekeeper::TrustedProxyFromEnvironment()));
+  auto server = routes::NewServer(cs, sign_in, OrFatal(scorekeeper::TrustedProxyFromEnvironment()));
 
   // Raised by SIGTERM or SIGINT: the scanner starts no further poll.
   auto done = std::make_shared<platform::StopSignal>();
@@ -130,8 +129,8 @@ int main(int argc, char** argv) {
       {"GET", "/captures/{captureID}/status.json", &routes::Server::HandleCaptureStatusJson},
       {"DELETE", "/captures/{captureID}", &routes::Server::HandleCaptureDelete, Blocking::kYes,
        true, true},
-      {"POST", "/captures/{captureID}/end", &routes::Server::HandleCaptureEnd, Blocking::kYes,
-       true, true},
+      {"POST", "/captures/{captureID}/end", &routes::Server::HandleCaptureEnd, Blocking::kYes, true,
+       true},
       {"POST", "/captures/{captureID}/resume", &routes::Server::HandleCaptureResume, Blocking::kYes,
        true, true},
       {"GET", "/new/capture", &routes::Server::HandleCaptureForm, Blocking::kNo, false, true},

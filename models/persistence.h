@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "models/capture.h"
-#include "models/map_clock.h"
 #include "models/capture_end.h"
+#include "models/map_clock.h"
 #include "platform/error.h"
 
 namespace models {

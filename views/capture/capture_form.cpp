@@ -48,7 +48,8 @@ platform::Result<> WriteForm(RenderContext& ctx, Buffer& out, const CaptureFormV
              "Port for the capture"})
           .Render(ctx, out));
   TRY(WriteLiteral(out, literals, 4));
-  TRY(Input({"end_after_maps", Shown(values.EndAfterMaps, kShownMapLimitBytes), ErrorOf(errors, "end_after_maps"), "Never"})
+  TRY(Input({"end_after_maps", Shown(values.EndAfterMaps, kShownMapLimitBytes),
+             ErrorOf(errors, "end_after_maps"), "Never"})
           .Render(ctx, out));
   return WriteLiteral(out, literals, 5);
 }

@@ -21,7 +21,8 @@ TEST_F(CaptureTest, WithoutMapsTheTableHasTheTwoFixedColumnsOnly) {
   capture.Port = "28960";
   EXPECT_EQ(Rendered(Capture(capture)),
             Page("[capture1]Clan &lt;war&gt; &amp; co[capture2]a&amp;b.example[capture3]28960"
-                 "[capture4][capture5][capture6][table1][table2]Name[table3][table4][table2]Total[table3][table4]"
+                 "[capture4][capture5][capture6][table1][table2]Name[table3][table4][table2]Total["
+                 "table3][table4]"
                  "[table5][table12][capture7]"));
 }
 

@@ -12,13 +12,13 @@
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { mkdirSync, readdirSync, rmSync } from "node:fs";
-import { join, resolve } from "node:path";
+import { join } from "node:path";
 import { after, before } from "node:test";
 import { fileURLToPath } from "node:url";
-import { parseArgs } from "node:util";
 
 import {
   browserRun,
+  browserTestOptions,
   chromiumArgs,
   findChromium,
   makeScratchDir,
@@ -26,18 +26,7 @@ import {
   startStandin,
 } from "./harness.mjs";
 
-const { values: options } = parseArgs({
-  options: {
-    scorekeeper: { type: "string" },
-    standin: { type: "string" },
-    source: { type: "string" },
-    screenshots: { type: "string" },
-  },
-});
-for (const name of ["scorekeeper", "standin", "source", "screenshots"]) {
-  if (!options[name]) throw new Error(`--${name} is required`);
-  options[name] = resolve(options[name]); // the processes run in a scratch directory
-}
+const options = browserTestOptions();
 
 let chromium;
 try {

@@ -18,7 +18,8 @@ import {
 } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
-import { delimiter, join } from "node:path";
+import { delimiter, join, resolve } from "node:path";
+import { parseArgs } from "node:util";
 
 const running = new Set();
 
@@ -71,6 +72,21 @@ async function stop(child, graceMs = 5000) {
 
 export async function stopAll() {
   await Promise.all([...running].map((child) => stop(child)));
+}
+
+// The options of every browser test file, each required and made absolute
+// (the processes run in a scratch directory):
+//   --scorekeeper BIN --standin BIN --source DIR --screenshots DIR
+export function browserTestOptions() {
+  const names = ["scorekeeper", "standin", "source", "screenshots"];
+  const { values } = parseArgs({
+    options: Object.fromEntries(names.map((name) => [name, { type: "string" }])),
+  });
+  for (const name of names) {
+    if (!values[name]) throw new Error(`--${name} is required`);
+    values[name] = resolve(values[name]);
+  }
+  return values;
 }
 
 // One browser test file's run: its steps and its end. A step that fails, or a

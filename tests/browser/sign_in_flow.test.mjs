@@ -8,12 +8,12 @@
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { mkdirSync } from "node:fs";
-import { join, resolve } from "node:path";
+import { join } from "node:path";
 import { after, before } from "node:test";
-import { parseArgs } from "node:util";
 
 import {
   browserRun,
+  browserTestOptions,
   chromiumArgs,
   findChromium,
   makeScratchDir,
@@ -21,18 +21,7 @@ import {
   startStandin,
 } from "./harness.mjs";
 
-const { values: options } = parseArgs({
-  options: {
-    scorekeeper: { type: "string" },
-    standin: { type: "string" },
-    source: { type: "string" },
-    screenshots: { type: "string" },
-  },
-});
-for (const name of ["scorekeeper", "standin", "source", "screenshots"]) {
-  if (!options[name]) throw new Error(`--${name} is required`);
-  options[name] = resolve(options[name]);
-}
+const options = browserTestOptions();
 
 const { chromium } = await import("playwright-core");
 

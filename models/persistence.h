@@ -95,7 +95,9 @@ class Persistence {
   virtual Result<CaptureEnd> GetCaptureEnd(int64_t captureID) = 0;
 
   // The captures that are not active, most recently ended first (those
-  // without an end time last), each with its end and map count.
+  // without an end time last), each with its end and map count. A row that
+  // cannot be read is left out, as GetCaptures leaves it out (which alone
+  // reports it).
   virtual Result<std::vector<EndedCapture>> GetEndedCaptures() = 0;
 
   // Runs `work`, which calls operations of the store it is given, so that its

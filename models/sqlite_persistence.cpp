@@ -436,6 +436,17 @@ std::optional<int64_t> ReadLimit(const Statement& row, int column) {
   return maps;
 }
 
+// A row of the ended list: the capture's columns, then its end time, map
+// limit and map count.
+Result<EndedCapture> ReadEndedCapture(const Statement& row) {
+  EndedCapture ended{.Record = TRY(ReadCapture(row))};
+  ended.End.Active = false;
+  ended.End.EndedAt = TRY(ReadOptionalTime(row, 6));
+  ended.End.EndAfterMaps = ReadLimit(row, 7);
+  ended.End.MapCount = row.Int64(8);
+  return ended;
+}
+
 }  // namespace
 
 Result<> SQLitePersistence::EndCapture(int64_t id, TimePoint at) {
@@ -497,13 +508,12 @@ Result<std::vector<EndedCapture>> SQLitePersistence::GetEndedCaptures() {
       R"(ORDER BY "end"."ended_at" IS NULL, "end"."ended_at" DESC, "capture"."id" DESC)";
   Statement statement = TRY(connection->Prepare(sql));
   std::vector<EndedCapture> ended;
+  // A row that cannot be read is left out; GetCaptures, which reads every
+  // row, is the one that tells of it.
   while (TRY(statement.Step())) {
-    EndedCapture capture{.Record = TRY(ReadCapture(statement))};
-    capture.End.Active = false;
-    capture.End.EndedAt = TRY(ReadOptionalTime(statement, 6));
-    capture.End.EndAfterMaps = ReadLimit(statement, 7);
-    capture.End.MapCount = statement.Int64(8);
-    ended.push_back(std::move(capture));
+    if (Result<EndedCapture> capture = ReadEndedCapture(statement)) {
+      ended.push_back(std::move(*capture));
+    }
   }
   return ended;
 }

@@ -52,10 +52,11 @@ class ReliabilityTest : public AppWithGameServerTest {
   }
 
   // A captures row for the stand-in game server, as another program might write it.
-  void InsertCapture(int64_t id, std::string_view name, std::string_view start) const {
+  void InsertCapture(int64_t id, std::string_view name, std::string_view start,
+                     bool active = true) const {
     Execute("INSERT INTO \"captures\" VALUES (" + std::to_string(id) + ", '" + game_->host() +
-            "', '" + std::to_string(game_->port()) + "', '" + std::string(name) + "', TRUE, '" +
-            std::string(start) + "')");
+            "', '" + std::to_string(game_->port()) + "', '" + std::string(name) + "', " +
+            (active ? "TRUE" : "FALSE") + ", '" + std::string(start) + "')");
   }
 };
 
@@ -94,6 +95,22 @@ TEST_F(ReliabilityTest, UnreadableCaptureRowIsLeftOutOfTheHomePageAndTheScanAlon
   EXPECT_EQ(LinesContaining(log, "fetched data").size(), 2u) << log;
   EXPECT_EQ(log.find("cannot get captures"), std::string::npos) << log;
   EXPECT_EQ(LinesContaining(log, "unreadable capture left out").size(), 2u) << log;
+}
+
+TEST_F(ReliabilityTest, UnreadableEndedCaptureRowIsLeftOutOfTheEndedListAlone) {
+  ASSERT_NO_FATAL_FAILURE(
+      InsertCapture(1, "Ended and readable", "2024-06-03 21:54:45+00:00", false));
+  ASSERT_NO_FATAL_FAILURE(InsertCapture(2, "Ended, start is no time", "yesterday", false));
+
+  const size_t mark = app_.StderrMark();
+  RawResponse home = app_.Get("/");
+  EXPECT_EQ(home.status, 200);
+  EXPECT_NE(home.body.find("Ended and readable"), std::string::npos);
+  EXPECT_EQ(home.body.find("start is no time"), std::string::npos);
+  const auto left_out =
+      LinesContaining(app_.process().Stderr().substr(mark), "unreadable capture left out");
+  ASSERT_EQ(left_out.size(), 1u) << app_.process().Stderr();
+  EXPECT_NE(left_out[0].find(" id=2 "), std::string::npos) << left_out[0];
 }
 
 TEST_F(ReliabilityTest, CaptureWithMoreMapsThanSqlParametersLoads) {

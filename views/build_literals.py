@@ -32,7 +32,7 @@ SLOTS = {
     "layouts/base": 5,
     "components/navbar": 6,
     "components/capture_card": 7,
-    "components/ended_card": 9,
+    "components/ended_card": 8,
     "components/ended_list": 2,
     "components/ended_note": 5,
     "components/capture_table": 12,

@@ -26,7 +26,7 @@ inline constexpr MarkerFile kMarkerFiles[] = {
     {"views/layouts/base", "base", 5},
     {"views/components/navbar", "nav", 6},
     {"views/components/capture_card", "card", 7},
-    {"views/components/ended_card", "ended", 9},
+    {"views/components/ended_card", "ended", 8},
     {"views/components/capture_table", "table", 12},
     {"views/components/input", "input", 7},
     {"views/capture/capture", "capture", 7},

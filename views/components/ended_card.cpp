@@ -31,12 +31,8 @@ Component EndedCard(models::EndedCapture ended) {
     TRY(WriteLiteral(out, literals, 5));
     WriteText(out, MapCountText(ended.End.MapCount));
     TRY(WriteLiteral(out, literals, 6));
-    if (ctx.viewer().SeesOperatorControls()) {
-      TRY(WriteLiteral(out, literals, 7));
-      WriteText(out, path);
-      TRY(WriteLiteral(out, literals, 8));
-    }
-    return WriteLiteral(out, literals, 9);
+    if (ctx.viewer().SeesOperatorControls()) TRY(WriteLiteral(out, literals, 7));
+    return WriteLiteral(out, literals, 8);
   });
 }
 

@@ -9,9 +9,9 @@ namespace views {
 // views/components/ended_card): slot 1, the page path "/captures/<ID>"
 // through SanitizeUrl, slot 2, Name, slot 3, RelativeTimeText(Start), slot 4,
 // the end as "ended " and RelativeTimeText(EndedAt) ("ended at an unknown
-// time" without one), slot 5, the map count ("1 map", "3 maps"), slot 6, the
-// same path (the target of the resume and delete requests), slot 7. Every
-// value is escaped.
+// time" without one), slot 5, the map count ("1 map", "3 maps"), slot 6, then
+// slot 7 (Resume and Delete) only for a viewer who sees operator controls,
+// and slot 8. Every value is escaped.
 Component EndedCard(models::EndedCapture ended);
 
 }  // namespace views

@@ -519,8 +519,8 @@ Result<std::vector<EndedCapture>> SQLitePersistence::GetEndedCaptures() {
 }
 
 Result<> SQLitePersistence::WriteTogether(const std::function<Result<>(Persistence&)>& work) {
-  auto connection = TRY(db_.Acquire());
-  if (connection->InTransaction()) return work(*this);
+  if (platform::sqlite::ConnectionPool::Pin::Of(db_) != nullptr) return work(*this);
+  auto connection = TRY(db_.AcquireWriter());
   Transaction transaction = TRY(Transaction::Begin(*connection, Transaction::Kind::kWrite));
   {
     platform::sqlite::ConnectionPool::Pin pin(db_, *connection);

@@ -11,10 +11,10 @@
 namespace models {
 
 // The store on a SQLite file. Each operation takes a connection from the pool
-// for its statements and gives it back afterwards; there is no lock of its
-// own, and outside WriteTogether every write commits by itself and SQLite's
-// file locking orders the writers (a statement waits up to five seconds for
-// another connection's lock). GetCapturesByID reads in one transaction, so
+// for its statements and gives it back afterwards. WriteTogether runs on the
+// pool's writer, one at a time; outside it every write commits by itself and
+// SQLite's file locking orders the writers (a statement waits up to five
+// seconds for another connection's lock). GetCapturesByID reads in one transaction, so
 // the capture, its map scores and their scores come from one moment. Values
 // are always bound as parameters.
 class SQLitePersistence final : public Persistence {

@@ -54,6 +54,12 @@ Result<PooledConnection> ConnectionPool::Acquire() {
   return PooledConnection(this, std::move(*opened));
 }
 
+Result<PooledConnection> ConnectionPool::AcquireWriter() {
+  std::unique_lock lock(writer_mutex_);
+  if (writer_ == nullptr) writer_ = TRY(Connection::Open(uri_));
+  return PooledConnection(std::move(lock), *writer_);
+}
+
 void ConnectionPool::GiveBack(std::unique_ptr<Connection> connection) {
   {
     std::lock_guard lock(mutex_);

@@ -17,12 +17,15 @@ class ConnectionPool;
 // A connection taken from a pool for the caller's sole use; it goes back to
 // the pool, still open and with its statements cached, when this is destroyed.
 // A pinned connection (ConnectionPool::Pin) is only lent: it stays with the
-// code that pinned it.
+// code that pinned it. The writer (ConnectionPool::AcquireWriter) is held, not
+// owned: it is free for the next writer when this is destroyed.
 class PooledConnection {
  public:
   PooledConnection(ConnectionPool* pool, std::unique_ptr<Connection> connection)
       : pool_(pool), owned_(std::move(connection)), connection_(owned_.get()) {}
   explicit PooledConnection(Connection& pinned) : pool_(nullptr), connection_(&pinned) {}
+  PooledConnection(std::unique_lock<std::mutex> writer_lock, Connection& writer)
+      : pool_(nullptr), writer_lock_(std::move(writer_lock)), connection_(&writer) {}
   PooledConnection(PooledConnection&&) = default;
   PooledConnection& operator=(PooledConnection&&) = delete;
   ~PooledConnection();
@@ -32,7 +35,8 @@ class PooledConnection {
 
  private:
   ConnectionPool* pool_;
-  std::unique_ptr<Connection> owned_;  // null when lent
+  std::unique_ptr<Connection> owned_;         // null when lent or the writer
+  std::unique_lock<std::mutex> writer_lock_;  // held while this is the writer
   Connection* connection_;
 };
 
@@ -49,6 +53,14 @@ class ConnectionPool {
   // tries again).
   // On a thread that pinned a connection of this pool, that connection itself.
   Result<PooledConnection> Acquire();
+
+  // The pool's one writer: a connection of its own, beside the `size` others,
+  // for write transactions. Waits while another thread holds it, so that
+  // writers queue here instead of polling SQLite's lock, and its page cache
+  // stays warm, which a commit from another connection would throw away.
+  // Opened when first needed; fails with SQLite's message when it cannot be
+  // (a later call tries again).
+  Result<PooledConnection> AcquireWriter();
 
   // While a Pin lives, Acquire on the thread that made it lends out
   // `connection` (taken from this pool) instead of another one, so that the
@@ -79,6 +91,8 @@ class ConnectionPool {
   std::condition_variable given_back_;
   std::vector<std::unique_ptr<Connection>> idle_;
   size_t open_ = 0;  // idle, in use, or being opened
+  std::mutex writer_mutex_;
+  std::unique_ptr<Connection> writer_;  // guarded by writer_mutex_
 };
 
 }  // namespace platform::sqlite

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "tests/platform/sqlite/scratch_database.h"
@@ -59,6 +61,32 @@ TEST(ConnectionPoolTest, APinLendsTheConnectionOnItsThreadOnly) {
   EXPECT_NE(&**after, connection);  // still the pinner's, which never gave it back
 }
 
+// The writer is one connection beside the pool's own, the same each time,
+// and a second writer waits until the first is done with it.
+TEST(ConnectionPoolTest, TheWriterIsOneConnectionHeldByOneThreadAtATime) {
+  testing::ScratchDatabase scratch;
+  ConnectionPool pool(scratch.Uri(), 1);
+  auto reader = pool.Acquire();
+  auto writer = pool.AcquireWriter();  // the pool's size does not limit it
+  ASSERT_TRUE(reader.has_value() && writer.has_value());
+  Connection* writer_connection = &**writer;
+  EXPECT_NE(writer_connection, &**reader);
+
+  std::atomic<bool> second_holds = false;
+  Connection* second = nullptr;
+  std::thread waiter([&] {
+    auto connection = pool.AcquireWriter();
+    ASSERT_TRUE(connection.has_value());
+    second_holds = true;
+    second = &**connection;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(second_holds);  // still waiting for the first writer
+  { auto done = std::move(*writer); }
+  waiter.join();
+  EXPECT_EQ(second, writer_connection);
+}
+
 TEST(ConnectionPoolTest, AFailedOpenFreesItsPlace) {
   testing::ScratchDatabase scratch;
   ConnectionPool pool("file:" + scratch.Path() + "/missing/local.db", 1);
@@ -66,6 +94,9 @@ TEST(ConnectionPoolTest, AFailedOpenFreesItsPlace) {
     auto connection = pool.Acquire();
     ASSERT_FALSE(connection.has_value());
     EXPECT_EQ(connection.error().message(), "unable to open database file");
+    auto writer = pool.AcquireWriter();
+    ASSERT_FALSE(writer.has_value());
+    EXPECT_EQ(writer.error().message(), "unable to open database file");
   }
 }
 

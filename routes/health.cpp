@@ -13,6 +13,8 @@ Result<> Server::HandleHealth(ResponseWriter& w, Request&) {
     w.Write(checked.error().message() + "\n");
     return {};
   }
+  // The type the body would be sniffed as, set so that it need not be.
+  w.headers().Set("Content-Type", "text/plain; charset=utf-8");
   w.Write("Up and running!");
   return {};
 }

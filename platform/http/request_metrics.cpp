@@ -4,10 +4,38 @@
 #include <prometheus/histogram.h>
 
 #include <chrono>
+#include <string_view>
+#include <vector>
 
 #include "platform/metrics.h"
 
 namespace platform::http {
+namespace {
+
+// The counter of one route, method and status. The family's own lookup builds
+// and hashes the labels under its lock on every call; each thread keeps the
+// counters it has used instead. A family never drops a counter, so they stay.
+prometheus::Counter& RequestCounter(prometheus::Family<prometheus::Counter>& requests,
+                                    const std::string& route, std::string_view method, int status) {
+  struct Seen {
+    std::string route;
+    std::string method;
+    int status;
+    prometheus::Counter* counter;
+  };
+  thread_local std::vector<Seen> seen;
+  for (const Seen& entry : seen) {
+    if (entry.status == status && entry.method == method && entry.route == route) {
+      return *entry.counter;
+    }
+  }
+  prometheus::Counter& counter = requests.Add(
+      {{"route", route}, {"method", std::string(method)}, {"status", std::to_string(status)}});
+  seen.push_back({route, std::string(method), status, &counter});
+  return counter;
+}
+
+}  // namespace
 
 Handler CountRequests(std::string route, Handler handler) {
   static auto& requests = prometheus::BuildCounter()
@@ -28,8 +56,7 @@ Handler CountRequests(std::string route, Handler handler) {
     duration.Observe(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     // The method is one of the nine the router knows, so the labels stay few.
-    requests.Add({{"route", route}, {"method", r.method}, {"status", std::to_string(w.status())}})
-        .Increment();
+    RequestCounter(requests, route, r.method, w.status()).Increment();
   };
 }
 

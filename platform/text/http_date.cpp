@@ -108,10 +108,9 @@ std::optional<TimePoint> ParseAsctime(std::string_view text) {
   return std::nullopt;
 }
 
-}  // namespace
-
-std::string FormatHttpDate(TimePoint t) {
-  sys_seconds instant{seconds(t.seconds)};
+// The date of the second `unix_seconds`.
+std::string FormatSecond(int64_t unix_seconds) {
+  sys_seconds instant{seconds(unix_seconds)};
   auto day_start = floor<days>(instant);
   year_month_day date(day_start);
   hh_mm_ss clock(instant - day_start);
@@ -121,6 +120,19 @@ std::string FormatHttpDate(TimePoint t) {
                      kMonthAbbreviations[static_cast<unsigned>(date.month()) - 1],
                      static_cast<int>(date.year()), clock.hours().count(), clock.minutes().count(),
                      clock.seconds().count());
+}
+
+}  // namespace
+
+std::string FormatHttpDate(TimePoint t) {
+  // Every response carries the date; a thread writes each second once.
+  thread_local int64_t last_second = 0;
+  thread_local std::string last_text;
+  if (last_text.empty() || t.seconds != last_second) {
+    last_text = FormatSecond(t.seconds);
+    last_second = t.seconds;
+  }
+  return last_text;
 }
 
 std::optional<TimePoint> ParseHttpDate(std::string_view text) {

@@ -8,6 +8,7 @@
 
 #include "platform/text/date_names.h"
 #include "platform/text/scan.h"
+#include "platform/text/second_text.h"
 
 namespace platform {
 namespace {
@@ -125,14 +126,9 @@ std::string FormatSecond(int64_t unix_seconds) {
 }  // namespace
 
 std::string FormatHttpDate(TimePoint t) {
-  // Every response carries the date; a thread writes each second once.
-  thread_local int64_t last_second = 0;
-  thread_local std::string last_text;
-  if (last_text.empty() || t.seconds != last_second) {
-    last_text = FormatSecond(t.seconds);
-    last_second = t.seconds;
-  }
-  return last_text;
+  // Every response carries the date.
+  thread_local SecondText date;
+  return date.Of(t.seconds, FormatSecond);
 }
 
 std::optional<TimePoint> ParseHttpDate(std::string_view text) {

@@ -61,6 +61,12 @@ std::optional<TimePoint> Parse(std::string_view text) {
   return TimePoint{days * kSecondsPerDay + *hour * 3600 + *minute * 60 + *second, *nanos};
 }
 
+// Writes the `count` lowest decimal digits of `value`, which is not negative,
+// over text[at, at + count).
+void PutDigits(std::string& text, size_t at, size_t count, int64_t value) {
+  for (size_t i = at + count; i > at; value /= 10) text[--i] = static_cast<char>('0' + value % 10);
+}
+
 }  // namespace
 
 Result<std::string> TimeText(TimePoint t) {
@@ -76,14 +82,18 @@ Result<std::string> TimeText(TimePoint t) {
   }
   std::chrono::year_month_day date{
       std::chrono::sys_days(std::chrono::days(static_cast<std::chrono::days::rep>(days)))};
-  std::string text =
-      fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                  second_of_day / 3600, second_of_day / 60 % 60, second_of_day % 60);
+  // Written digit by digit: every stored time goes through here.
+  std::string text = "0000-00-00 00:00:00";
+  PutDigits(text, 0, 4, static_cast<int>(date.year()));
+  PutDigits(text, 5, 2, static_cast<unsigned>(date.month()));
+  PutDigits(text, 8, 2, static_cast<unsigned>(date.day()));
+  PutDigits(text, 11, 2, second_of_day / 3600);
+  PutDigits(text, 14, 2, second_of_day / 60 % 60);
+  PutDigits(text, 17, 2, second_of_day % 60);
   if (int micros = t.nanos / 1000; micros != 0) {
-    std::string fraction = fmt::format("{:06}", micros);
+    std::string fraction = ".000000";
+    PutDigits(fraction, 1, 6, micros);
     fraction.erase(fraction.find_last_not_of('0') + 1);
-    text += '.';
     text += fraction;
   }
   text += kUtcSuffix;

@@ -100,7 +100,7 @@ Result<Capture> ReadCapture(const Statement& row) {
   capture.Port = row.Text(2);
   capture.Name = row.Text(3);
   capture.Active = row.Int64(4) != 0;
-  Result<TimePoint> start = ParseTimeText(row.Text(5));
+  Result<TimePoint> start = ParseTimeText(row.TextView(5));
   if (!start) return Fail(start.error().Wrapped(fmt::format("capture {}", capture.ID)));
   capture.Start = *start;
   return capture;
@@ -110,7 +110,7 @@ Result<MapScore> ReadMapScore(const Statement& row) {
   MapScore mapScore;
   mapScore.ID = row.Int64(0);
   mapScore.CaptureID = row.Int64(1);
-  mapScore.StartTime = TRY(ParseTimeText(row.Text(2)));
+  mapScore.StartTime = TRY(ParseTimeText(row.TextView(2)));
   mapScore.Map = row.Text(3);
   return mapScore;
 }
@@ -211,7 +211,7 @@ Result<> SQLitePersistence::CreateCapture(Capture& capture) {
       {"active", int64_t{capture.Active ? 1 : 0}},
       {"start", start_text, capture.Start.IsZero(),
        [&](const Statement& row, int column) -> Result<> {
-         start = TRY(ParseTimeText(row.Text(column)));
+         start = TRY(ParseTimeText(row.TextView(column)));
          return {};
        }},
   };
@@ -367,7 +367,7 @@ Result<std::optional<LatestMap>> SQLitePersistence::GetLatestMap(int64_t capture
                                .ServerOffset = statement.Int64(6) != 0
                                                    ? std::optional<int64_t>(statement.Int64(7))
                                                    : std::nullopt,
-                               .LastSeen = TRY(ParseTimeText(statement.Text(8)))};
+                               .LastSeen = TRY(ParseTimeText(statement.TextView(8)))};
     }
   }
   TRY(Finish(statement));

@@ -21,36 +21,40 @@ constexpr int64_t kYear0Seconds = -62'167'219'200;
 constexpr int64_t kYear10000Seconds = 253'402'300'800;
 constexpr std::string_view kUtcSuffix = "+00:00";
 
-// Exactly `count` decimal digits.
-std::optional<int> TakeNumber(std::string_view& text, size_t count) {
-  return platform::TakeDigits(text, count, count);
+// The number that text[at, at + count) spells in decimal digits; none when
+// any of them is no digit. The text is long enough.
+std::optional<int> DigitsAt(std::string_view text, size_t at, size_t count) {
+  int value = 0;
+  for (size_t i = at; i < at + count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    value = value * 10 + (text[i] - '0');
+  }
+  return value;
 }
 
-// The fraction of a second after the point, as nanoseconds: one to nine digits.
-std::optional<int> TakeFraction(std::string_view& text) {
-  const size_t digits = platform::CountLeadingDigits(text);
-  if (digits == 0 || digits > 9) return std::nullopt;
-  int nanos = *platform::TakeDigits(text, digits, digits);
-  for (size_t i = digits; i < 9; ++i) nanos *= 10;
-  return nanos;
-}
-
+// "YYYY-MM-DD HH:MM:SS", then an optional fraction of one to nine digits, then
+// "+00:00" or nothing. Every stored time is read here, so it reads the fixed
+// layout by position.
 std::optional<TimePoint> Parse(std::string_view text) {
-  auto year = TakeNumber(text, 4);
-  if (!year || !platform::TakePrefix(text, "-")) return std::nullopt;
-  auto month = TakeNumber(text, 2);
-  if (!month || !platform::TakePrefix(text, "-")) return std::nullopt;
-  auto day = TakeNumber(text, 2);
-  if (!day || !platform::TakePrefix(text, " ")) return std::nullopt;
-  auto hour = TakeNumber(text, 2);
-  if (!hour || !platform::TakePrefix(text, ":")) return std::nullopt;
-  auto minute = TakeNumber(text, 2);
-  if (!minute || !platform::TakePrefix(text, ":")) return std::nullopt;
-  auto second = TakeNumber(text, 2);
-  if (!second) return std::nullopt;
-  std::optional<int> nanos = 0;
-  if (platform::TakePrefix(text, ".")) nanos = TakeFraction(text);
-  if (!nanos) return std::nullopt;
+  constexpr std::string_view kLayout = "0000-00-00 00:00:00";
+  if (text.size() < kLayout.size()) return std::nullopt;
+  if (text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' || text[16] != ':') {
+    return std::nullopt;
+  }
+  const std::optional<int> year = DigitsAt(text, 0, 4), month = DigitsAt(text, 5, 2),
+                           day = DigitsAt(text, 8, 2), hour = DigitsAt(text, 11, 2),
+                           minute = DigitsAt(text, 14, 2), second = DigitsAt(text, 17, 2);
+  if (!year || !month || !day || !hour || !minute || !second) return std::nullopt;
+  text.remove_prefix(kLayout.size());
+
+  int nanos = 0;
+  if (text.starts_with('.')) {
+    const size_t digits = platform::CountLeadingDigits(text.substr(1));
+    if (digits == 0 || digits > 9) return std::nullopt;
+    nanos = *DigitsAt(text, 1, digits);
+    for (size_t i = digits; i < 9; ++i) nanos *= 10;
+    text.remove_prefix(1 + digits);
+  }
   if (text != kUtcSuffix && !text.empty()) return std::nullopt;
 
   std::chrono::year_month_day date{std::chrono::year(*year),
@@ -58,7 +62,7 @@ std::optional<TimePoint> Parse(std::string_view text) {
                                    std::chrono::day(static_cast<unsigned>(*day))};
   if (!date.ok() || *hour > 23 || *minute > 59 || *second > 59) return std::nullopt;
   int64_t days = std::chrono::sys_days(date).time_since_epoch().count();
-  return TimePoint{days * kSecondsPerDay + *hour * 3600 + *minute * 60 + *second, *nanos};
+  return TimePoint{days * kSecondsPerDay + *hour * 3600 + *minute * 60 + *second, nanos};
 }
 
 // Writes the `count` lowest decimal digits of `value`, which is not negative,

@@ -54,10 +54,12 @@ Result<bool> Statement::Step() {
 
 int64_t Statement::Int64(int column) const { return sqlite3_column_int64(stmt_, column); }
 
-std::string Statement::Text(int column) const {
+std::string Statement::Text(int column) const { return std::string(TextView(column)); }
+
+std::string_view Statement::TextView(int column) const {
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
   if (text == nullptr) return {};
-  return std::string(text, sqlite3_column_bytes(stmt_, column));
+  return {text, static_cast<size_t>(sqlite3_column_bytes(stmt_, column))};
 }
 
 }  // namespace platform::sqlite

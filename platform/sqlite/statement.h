@@ -38,6 +38,9 @@ class Statement {
   // Columns of the current row, counted from 0. NULL reads as 0 or "".
   int64_t Int64(int column) const;
   std::string Text(int column) const;
+  // The same text without a copy: good until the next Step, and until the
+  // column is read in any other way.
+  std::string_view TextView(int column) const;
 
  private:
   Statement& NoteBinding(int code);

@@ -1,7 +1,6 @@
 #include "platform/text/scan.h"
 
 #include "platform/text/ascii.h"
-#include "platform/text/parse_int.h"
 
 namespace platform {
 
@@ -18,10 +17,13 @@ size_t CountLeadingDigits(std::string_view text) {
 }
 
 std::optional<int> TakeDigits(std::string_view& text, size_t min_digits, size_t max_digits) {
-  const size_t digits = CountLeadingDigits(text.substr(0, max_digits));
-  if (digits < min_digits) return std::nullopt;
   // At most 9 digits, so the value fits an int; no digits at all read as 0.
-  const auto value = static_cast<int>(ParseDecimalDigits(text.substr(0, digits)).value_or(0));
+  int value = 0;
+  size_t digits = 0;
+  for (; digits < max_digits && digits < text.size() && IsAsciiDigit(text[digits]); ++digits) {
+    value = value * 10 + (text[digits] - '0');
+  }
+  if (digits < min_digits) return std::nullopt;
   text.remove_prefix(digits);
   return value;
 }

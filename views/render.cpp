@@ -1,7 +1,5 @@
 #include "views/render.h"
 
-#include "platform/buffer_pool.h"
-
 namespace views {
 namespace {
 
@@ -17,10 +15,15 @@ void SetProgramLiteralsRoot(std::string root) { ProgramLiteralsRoot() = std::mov
 platform::Result<> Component::Render(RenderContext& ctx, Sink& sink) const {
   if (Buffer* buffer = sink.AsBuffer()) return RenderInto(ctx, *buffer);
 
-  platform::BufferPool::Lease lease = platform::BufferPool::Shared().Take();
-  Buffer buffer(*lease);
-  TRY(RenderInto(ctx, buffer));
-  return sink.Write(buffer.view());
+  std::string& bytes = sink.bytes();
+  const size_t before = bytes.size();
+  Buffer buffer(bytes);
+  if (platform::Result<> rendered = RenderInto(ctx, buffer); !rendered) {
+    bytes.resize(before);
+    return rendered;
+  }
+  sink.Commit();
+  return {};
 }
 
 platform::Result<> Component::RenderInto(RenderContext& ctx, Buffer& out) const {

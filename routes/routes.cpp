@@ -59,6 +59,9 @@ Result<> Server::Render(ResponseWriter& w, Request& r, const views::Component& c
   headers.Set("X-Content-Type-Options", "nosniff");
   headers.Set("X-Frame-Options", "DENY");
   headers.Set("Referrer-Policy", "same-origin");
+  // Every page is an HTML document: its type is the one sniffing its first
+  // bytes would give, without reading them.
+  headers.Set("Content-Type", "text/html; charset=utf-8");
   return {};
 }
 

@@ -1,7 +1,8 @@
 #include "platform/text/scan.h"
 
+#include <algorithm>
+
 #include "platform/text/ascii.h"
-#include "platform/text/parse_int.h"
 
 namespace platform {
 
@@ -18,10 +19,14 @@ size_t CountLeadingDigits(std::string_view text) {
 }
 
 std::optional<int> TakeDigits(std::string_view& text, size_t min_digits, size_t max_digits) {
-  const size_t digits = CountLeadingDigits(text.substr(0, max_digits));
-  if (digits < min_digits) return std::nullopt;
   // At most 9 digits, so the value fits an int; no digits at all read as 0.
-  const auto value = static_cast<int>(ParseDecimalDigits(text.substr(0, digits)).value_or(0));
+  const size_t limit = std::min(text.size(), max_digits);
+  size_t digits = 0;
+  int value = 0;
+  for (; digits < limit && IsAsciiDigit(text[digits]); ++digits) {
+    value = value * 10 + (text[digits] - '0');
+  }
+  if (digits < min_digits) return std::nullopt;
   text.remove_prefix(digits);
   return value;
 }

@@ -50,15 +50,12 @@ LiteralFile::LiteralFile(std::string path, platform::TimePoint modified, std::st
   }
 }
 
-platform::Result<> LiteralFile::AppendSlot(std::string& out, int k) const {
+platform::Result<> LiteralFile::SlotError(int k) const {
   if (k < 1 || static_cast<size_t>(k) > lines_.size()) {
     return platform::Fail(
         platform::Error::Other("views: failed to find line " + std::to_string(k) + " in " + path_));
   }
-  const platform::Result<std::string>& line = lines_[static_cast<size_t>(k) - 1];
-  if (!line) return platform::Fail(line.error());
-  out.append(*line);
-  return {};
+  return platform::Fail(lines_[static_cast<size_t>(k) - 1].error());
 }
 
 LiteralCache& LiteralCache::Process() {

@@ -30,9 +30,22 @@ class LiteralFile {
   // is unchanged and the error is "views: failed to find line <k> in <path>"
   // (the file has fewer lines) or "invalid syntax" (line k is not a valid
   // quoted body; this one carries no prefix).
-  platform::Result<> AppendSlot(std::string& out, int k) const;
+  platform::Result<> AppendSlot(std::string& out, int k) const {
+    // Inline: a page appends a slot for nearly every value it writes.
+    if (k >= 1 && static_cast<size_t>(k) <= lines_.size()) {
+      const platform::Result<std::string>& line = lines_[static_cast<size_t>(k) - 1];
+      if (line) {
+        out.append(*line);
+        return {};
+      }
+    }
+    return SlotError(k);
+  }
 
  private:
+  // The error of AppendSlot(out, k) for a slot `k` it cannot append.
+  platform::Result<> SlotError(int k) const;
+
   std::string path_;
   platform::TimePoint modified_;
   std::vector<platform::Result<std::string>> lines_;

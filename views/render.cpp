@@ -49,7 +49,12 @@ platform::Result<const LiteralFile*> RenderContext::Literals(std::string_view so
   for (const UsedFile& used : used_) {
     if (used.source == source) return used.file.get();
   }
-  std::shared_ptr<const LiteralFile> file = TRY(cache_.Lookup(LiteralPath(source)));
+  // The first lookup of the page asks the cache whether any file changed;
+  // the others rely on that answer.
+  const LiteralCache::Watch watch = std::exchange(asked_watch_, true)
+                                        ? LiteralCache::Watch::kAskedThisPage
+                                        : LiteralCache::Watch::kAsk;
+  std::shared_ptr<const LiteralFile> file = TRY(cache_.Lookup(LiteralPath(source), watch));
   used_.push_back({std::string(source), std::move(file)});
   return used_.back().file.get();
 }

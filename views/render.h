@@ -100,6 +100,7 @@ class RenderContext {
   std::string literals_root_;
   LiteralCache& cache_;
   std::vector<UsedFile> used_;  // a page uses a handful of files
+  bool asked_watch_ = false;    // whether a lookup of this page asked the cache's change watch
 };
 
 }  // namespace views

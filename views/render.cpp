@@ -15,13 +15,29 @@ void SetProgramLiteralsRoot(std::string root) { ProgramLiteralsRoot() = std::mov
 platform::Result<> Component::Render(RenderContext& ctx, Sink& sink) const {
   if (Buffer* buffer = sink.AsBuffer()) return RenderInto(ctx, *buffer);
 
+  // The sink's bytes are cut back on every way out but a whole render, an
+  // exception (a failed allocation) included.
+  class CutBack {
+   public:
+    explicit CutBack(std::string& bytes) : bytes_(bytes), size_(bytes.size()) {}
+    CutBack(const CutBack&) = delete;
+    CutBack& operator=(const CutBack&) = delete;
+    ~CutBack() {
+      if (!kept_) bytes_.resize(size_);
+    }
+    void Keep() { kept_ = true; }
+
+   private:
+    std::string& bytes_;
+    const size_t size_;
+    bool kept_ = false;
+  };
+
   std::string& bytes = sink.bytes();
-  const size_t before = bytes.size();
+  CutBack cut_back(bytes);
   Buffer buffer(bytes);
-  if (platform::Result<> rendered = RenderInto(ctx, buffer); !rendered) {
-    bytes.resize(before);
-    return rendered;
-  }
+  TRY(RenderInto(ctx, buffer));
+  cut_back.Keep();
   sink.Commit();
   return {};
 }

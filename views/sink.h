@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -46,12 +47,16 @@ class Buffer final : public Sink {
 
 // The body of an HTTP response. Sets no status or header of its own: a
 // committed fragment makes the response a 200 unless the handler set a status
-// before. The body first makes room for `size_hint` more bytes, so that a
-// page of about that size grows it once.
+// before. The body first makes room for `size_hint` more bytes (at most
+// kMaxSizeHint), so that a page of about that size grows it once.
 class ResponseSink final : public Sink {
  public:
+  // Larger pages grow as they come: the room made for one is not held for
+  // every response after it.
+  static constexpr size_t kMaxSizeHint = 256 * 1024;
+
   explicit ResponseSink(platform::http::ResponseWriter& response, size_t size_hint = 0)
-      : response_(response), size_hint_(size_hint) {}
+      : response_(response), size_hint_(std::min(size_hint, kMaxSizeHint)) {}
 
   std::string& bytes() override {
     std::string& body = response_.mutable_body();

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <new>
 
 #include "platform/http/response.h"
 #include "tests/support/temp_dir.h"
@@ -56,6 +57,16 @@ TEST_F(RenderTest, AFailingRenderLeavesTheResponseAsItWas) {
   ASSERT_FALSE(FailingPage().Render(ctx, answered_sink).has_value());
   EXPECT_EQ(answered.status(), 401);
   EXPECT_EQ(answered.body(), "before");
+
+  // A render that throws (a failed allocation) leaves nothing behind either,
+  // so that the handler's error text is all the response says.
+  const Component throwing = Page([](RenderContext&, Buffer& out) -> platform::Result<> {
+    out.Append("<half a body");
+    throw std::bad_alloc();
+  });
+  EXPECT_THROW((void)throwing.Render(ctx, sink), std::bad_alloc);
+  EXPECT_FALSE(response.written());
+  EXPECT_EQ(response.body(), "");
 }
 
 TEST_F(RenderTest, AFailingRenderIntoABufferStopsAtTheError) {

@@ -35,14 +35,14 @@ bool ChangeWatch::Add(const std::string& path) {
   std::lock_guard lock(mu_);
   // A relative path depends on the working directory, which is not watched.
   if (fd_ < 0 || !path.starts_with('/')) return false;
-  if (!AddOne(path, kFileEvents)) return false;
-  std::string directory = path;
-  while (directory != "/") {
-    const size_t slash = directory.rfind('/');
-    directory.resize(slash == 0 ? 1 : slash);
+  // From the root down: once a directory is watched, a change to the next
+  // name on the path is an event, so nothing watched later can have been
+  // swapped unseen.
+  for (size_t slash = 0; slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    const std::string directory = slash == 0 ? "/" : path.substr(0, slash);
     if (!AddOne(directory, kDirectoryEvents)) return false;
   }
-  return true;
+  return AddOne(path, kFileEvents);
 }
 
 bool ChangeWatch::Changed() {

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "models/capture.h"
@@ -24,8 +25,11 @@ template <typename Subtitle>
 ResultTable Fold(const MapScoreList& map_scores, Subtitle subtitle) {
   ResultTable table;
   table.Header = {{"Name", ""}, {"Total", ""}};
-  std::unordered_map<std::string, size_t> row_of_name;
+  // Keyed by views of the names in `map_scores`, which outlive the fold.
+  std::unordered_map<std::string_view, size_t> row_of_name;
   std::vector<WideSum> totals;  // the exact total of each row
+  table.Header.reserve(2 + map_scores.size());
+  if (!map_scores.empty()) row_of_name.reserve(map_scores.front().ScoreList.size());
 
   for (size_t k = 0; k < map_scores.size(); ++k) {
     const MapScore& map_score = map_scores[k];

@@ -1,6 +1,25 @@
 #include "platform/html_escape.h"
 
+#include <array>
+#include <cstdint>
+
 namespace platform {
+namespace {
+
+constexpr std::string_view kEntities[] = {"", "&amp;", "&#39;", "&lt;", "&gt;", "&#34;"};
+
+// For each byte, its entity's index in kEntities; 0 for a byte that stays.
+constexpr std::array<uint8_t, 256> kEntityOfByte = [] {
+  std::array<uint8_t, 256> entity_of{};
+  entity_of['&'] = 1;
+  entity_of['\''] = 2;
+  entity_of['<'] = 3;
+  entity_of['>'] = 4;
+  entity_of['"'] = 5;
+  return entity_of;
+}();
+
+}  // namespace
 
 std::string EscapeHtml(std::string_view text) {
   std::string out;
@@ -10,33 +29,16 @@ std::string EscapeHtml(std::string_view text) {
 }
 
 void AppendEscapedHtml(std::string& out, std::string_view text) {
+  // Bytes that stay go out in runs, between the entities.
   size_t start = 0;
   for (size_t i = 0; i < text.size(); ++i) {
-    std::string_view entity;
-    switch (text[i]) {
-      case '&':
-        entity = "&amp;";
-        break;
-      case '\'':
-        entity = "&#39;";
-        break;
-      case '<':
-        entity = "&lt;";
-        break;
-      case '>':
-        entity = "&gt;";
-        break;
-      case '"':
-        entity = "&#34;";
-        break;
-      default:
-        continue;
-    }
-    out.append(text.substr(start, i - start));
-    out.append(entity);
+    const uint8_t entity = kEntityOfByte[static_cast<unsigned char>(text[i])];
+    if (entity == 0) continue;
+    out.append(text.data() + start, i - start);
+    out.append(kEntities[entity]);
     start = i + 1;
   }
-  out.append(text.substr(start));
+  out.append(text.data() + start, text.size() - start);
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "routes/routes.h"
 
+#include <atomic>
 #include <exception>
 
 #include "platform/http/error_text.h"
@@ -43,10 +44,14 @@ platform::http::Handler Make(HTTPHandler h) {
 }
 
 Result<> Server::Render(ResponseWriter& w, Request& r, const views::Component& c) {
+  // The size of the page rendered last: the body makes room for that much at
+  // once, so that a page of about the same size is not copied as it grows.
+  static std::atomic<size_t> last_page_size = 0;
   views::RenderContext context;
   context.SetViewer(TRY(ViewerOf(r)));
-  views::ResponseSink sink(w);
+  views::ResponseSink sink(w, last_page_size.load(std::memory_order_relaxed));
   TRY(c.Render(context, sink));
+  last_page_size.store(w.body().size(), std::memory_order_relaxed);
   // The pages load only the server's own script, style sheet and icon, and
   // no other site may frame them.
   Headers& headers = w.headers();
@@ -54,6 +59,9 @@ Result<> Server::Render(ResponseWriter& w, Request& r, const views::Component& c
   headers.Set("X-Content-Type-Options", "nosniff");
   headers.Set("X-Frame-Options", "DENY");
   headers.Set("Referrer-Policy", "same-origin");
+  // Every page is an HTML document: its type is the one sniffing its first
+  // bytes would give, without reading them.
+  headers.Set("Content-Type", "text/html; charset=utf-8");
   return {};
 }
 

@@ -89,8 +89,9 @@ class Server {
   // Renders the page `c` into the response for the viewer of `r` (ViewerOf);
   // the response gets nothing unless the whole page rendered. Returns the
   // rendering's error. A rendered page carries kPagePolicy,
-  // X-Content-Type-Options "nosniff", X-Frame-Options "DENY" and
-  // Referrer-Policy "same-origin". Every handler renders its pages through
+  // X-Content-Type-Options "nosniff", X-Frame-Options "DENY",
+  // Referrer-Policy "same-origin" and Content-Type "text/html;
+  // charset=utf-8", in that order. Every handler renders its pages through
   // this, so every page shows its operator controls to operators only.
   Result<> Render(ResponseWriter& w, Request& r, const views::Component& c);
 

@@ -50,15 +50,12 @@ LiteralFile::LiteralFile(std::string path, platform::TimePoint modified, std::st
   }
 }
 
-platform::Result<> LiteralFile::AppendSlot(std::string& out, int k) const {
+platform::Result<> LiteralFile::SlotError(int k) const {
   if (k < 1 || static_cast<size_t>(k) > lines_.size()) {
     return platform::Fail(
         platform::Error::Other("views: failed to find line " + std::to_string(k) + " in " + path_));
   }
-  const platform::Result<std::string>& line = lines_[static_cast<size_t>(k) - 1];
-  if (!line) return platform::Fail(line.error());
-  out.append(*line);
-  return {};
+  return platform::Fail(lines_[static_cast<size_t>(k) - 1].error());
 }
 
 LiteralCache& LiteralCache::Process() {
@@ -66,10 +63,16 @@ LiteralCache& LiteralCache::Process() {
   return *cache;
 }
 
-platform::Result<std::shared_ptr<const LiteralFile>> LiteralCache::Lookup(const std::string& path) {
-  Entry entry = Find(path);
-  if (!entry) return Load(path);
+platform::Result<std::shared_ptr<const LiteralFile>> LiteralCache::Lookup(const std::string& path,
+                                                                          Watch watch) {
+  // Asked first, whatever the lookup finds, so that the page's later lookups
+  // may rely on the answer.
+  const bool changed = watch == Watch::kAsk ? watch_.Changed() : watch_.SeenChange();
+  std::optional<Cached> cached = Find(path);
+  if (!cached) return Load(path);
+  const Entry& entry = cached->file;
   if (now_().NanosSince(entry->modified()) < kFreshNanos) return entry;
+  if (cached->watched && !changed) return entry;
 
   const auto status = platform::StatusOfPath(path);
   if (!status) return platform::Fail(CacheError(SystemError("stat", path, status.error())));
@@ -77,22 +80,27 @@ platform::Result<std::shared_ptr<const LiteralFile>> LiteralCache::Lookup(const 
   return entry;
 }
 
-LiteralCache::Entry LiteralCache::Find(const std::string& path) const {
+std::optional<LiteralCache::Cached> LiteralCache::Find(const std::string& path) const {
   std::shared_lock lock(mu_);
   auto it = entries_.find(path);
-  return it == entries_.end() ? nullptr : it->second;
+  if (it == entries_.end()) return std::nullopt;
+  return it->second;
 }
 
 platform::Result<LiteralCache::Entry> LiteralCache::Load(const std::string& path) {
+  // Watched before it is read, so that no change after the read goes unseen.
+  const bool watched = watch_.Add(path);
   auto content = ReadWhole(path);
   if (!content) return platform::Fail(CacheError(content.error()));
   auto loaded = std::make_shared<const LiteralFile>(path, content->modified, content->bytes);
 
   std::unique_lock lock(mu_);
-  Entry& entry = entries_[path];
+  Cached& cached = entries_[path];
   // Two renders may read the same change at once; the newer read stays.
-  if (!entry || entry->modified() <= loaded->modified()) entry = loaded;
-  return entry;
+  if (!cached.file || cached.file->modified() <= loaded->modified()) {
+    cached = Cached{.file = loaded, .watched = watched};
+  }
+  return cached.file;
 }
 
 }  // namespace views

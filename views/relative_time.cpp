@@ -1,5 +1,6 @@
 #include "views/relative_time.h"
 
+#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <string_view>
@@ -48,25 +49,37 @@ int64_t RoundToSecond(int64_t nanos) {
   return static_cast<int64_t>(rounded);
 }
 
-// The text of a difference of `magnitude` nanoseconds, without its direction.
-std::string Phrase(uint64_t magnitude) {
-  const Row* row = kRows;
-  while (magnitude > row->bound) ++row;  // the last row's bound holds every value
-  if (row->unit == 0) return std::string(row->phrase);
-  uint64_t count = magnitude / row->unit + (magnitude % row->unit != 0);
-  return std::to_string(count) + " " + std::string(row->phrase);
-}
-
 }  // namespace
 
-std::string RelativeTimeText(platform::TimePoint t) {
-  return RelativeTimeText(t, platform::TimePoint::Now());
+RelativeTime::RelativeTime(platform::TimePoint t) : RelativeTime(t, platform::TimePoint::Now()) {}
+
+RelativeTime::RelativeTime(platform::TimePoint t, platform::TimePoint now) {
+  const int64_t difference = RoundToSecond(now.NanosSince(t));
+  const uint64_t magnitude =
+      difference >= 0 ? static_cast<uint64_t>(difference) : -static_cast<uint64_t>(difference);
+  if (difference < 0) Append("in ");
+  const Row* row = kRows;
+  while (magnitude > row->bound) ++row;  // the last row's bound holds every value
+  if (row->unit != 0) {
+    const uint64_t count = magnitude / row->unit + (magnitude % row->unit != 0);
+    char digits[20];
+    const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, count);
+    Append(std::string_view(digits, static_cast<size_t>(written.ptr - digits)));
+    Append(" ");
+  }
+  Append(row->phrase);
+  if (difference >= 0) Append(" ago");
 }
 
+void RelativeTime::Append(std::string_view part) {
+  part.copy(text_ + size_, part.size());
+  size_ += part.size();
+}
+
+std::string RelativeTimeText(platform::TimePoint t) { return std::string(RelativeTime(t).text()); }
+
 std::string RelativeTimeText(platform::TimePoint t, platform::TimePoint now) {
-  int64_t difference = RoundToSecond(now.NanosSince(t));
-  if (difference >= 0) return Phrase(static_cast<uint64_t>(difference)) + " ago";
-  return "in " + Phrase(-static_cast<uint64_t>(difference));
+  return std::string(RelativeTime(t, now).text());
 }
 
 }  // namespace views

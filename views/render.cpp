@@ -1,7 +1,5 @@
 #include "views/render.h"
 
-#include "platform/buffer_pool.h"
-
 namespace views {
 namespace {
 
@@ -17,10 +15,31 @@ void SetProgramLiteralsRoot(std::string root) { ProgramLiteralsRoot() = std::mov
 platform::Result<> Component::Render(RenderContext& ctx, Sink& sink) const {
   if (Buffer* buffer = sink.AsBuffer()) return RenderInto(ctx, *buffer);
 
-  platform::BufferPool::Lease lease = platform::BufferPool::Shared().Take();
-  Buffer buffer(*lease);
+  // The sink's bytes are cut back on every way out but a whole render, an
+  // exception (a failed allocation) included.
+  class CutBack {
+   public:
+    explicit CutBack(std::string& bytes) : bytes_(bytes), size_(bytes.size()) {}
+    CutBack(const CutBack&) = delete;
+    CutBack& operator=(const CutBack&) = delete;
+    ~CutBack() {
+      if (!kept_) bytes_.resize(size_);
+    }
+    void Keep() { kept_ = true; }
+
+   private:
+    std::string& bytes_;
+    const size_t size_;
+    bool kept_ = false;
+  };
+
+  std::string& bytes = sink.bytes();
+  CutBack cut_back(bytes);
+  Buffer buffer(bytes);
   TRY(RenderInto(ctx, buffer));
-  return sink.Write(buffer.view());
+  cut_back.Keep();
+  sink.Commit();
+  return {};
 }
 
 platform::Result<> Component::RenderInto(RenderContext& ctx, Buffer& out) const {
@@ -46,7 +65,12 @@ platform::Result<const LiteralFile*> RenderContext::Literals(std::string_view so
   for (const UsedFile& used : used_) {
     if (used.source == source) return used.file.get();
   }
-  std::shared_ptr<const LiteralFile> file = TRY(cache_.Lookup(LiteralPath(source)));
+  // The first lookup of the page asks the cache whether any file changed;
+  // the others rely on that answer.
+  const LiteralCache::Watch watch = std::exchange(asked_watch_, true)
+                                        ? LiteralCache::Watch::kAskedThisPage
+                                        : LiteralCache::Watch::kAsk;
+  std::shared_ptr<const LiteralFile> file = TRY(cache_.Lookup(LiteralPath(source), watch));
   used_.push_back({std::string(source), std::move(file)});
   return used_.back().file.get();
 }

@@ -33,12 +33,12 @@ class Component {
 
   // Renders the fragment into `sink`. On entry it takes the children out of
   // `ctx`, leaving the slot empty for the components rendered after it.
-  // Into a Buffer it writes directly. Into any other sink it renders into a
-  // buffer from the process-wide pool and copies that to the sink in a single
-  // write only when the whole fragment rendered; on failure the sink receives
-  // nothing. Returns the first error of the fragment (a missing or malformed
-  // literal, a failing nested component) unchanged, or the error of the final
-  // write.
+  // Into a Buffer it writes directly and stops at the first error. Into any
+  // other sink (a response body) it writes in place too, but the sink keeps
+  // the fragment only when the whole of it rendered: on failure its bytes are
+  // cut back to what they were, so it receives nothing. Returns the first
+  // error of the fragment (a missing or malformed literal, a failing nested
+  // component) unchanged.
   platform::Result<> Render(RenderContext& ctx, Sink& sink) const;
 
  private:
@@ -100,6 +100,7 @@ class RenderContext {
   std::string literals_root_;
   LiteralCache& cache_;
   std::vector<UsedFile> used_;  // a page uses a handful of files
+  bool asked_watch_ = false;    // whether a lookup of this page asked the cache's change watch
 };
 
 }  // namespace views

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "routes/routes.h"
 #include "tests/integration/app_with_game_server.h"
@@ -84,6 +85,14 @@ TEST_F(CrossSiteRequestsTest, PagesCarryTheirSecurityHeaders) {
     EXPECT_EQ(response.headers.Value("X-Content-Type-Options"), "nosniff");
     EXPECT_EQ(response.headers.Value("X-Frame-Options"), "DENY");
     EXPECT_EQ(response.headers.Value("Referrer-Policy"), "same-origin");
+    // The whole head, in its order: a page's type goes out as the sniffing of
+    // an unlabelled body would name it, after the security headers.
+    std::vector<std::string> names;
+    for (const auto& [name, value] : response.headers.fields()) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Content-Security-Policy", "X-Content-Type-Options",
+                                               "X-Frame-Options", "Referrer-Policy", "Content-Type",
+                                               "Date", "Content-Length"}));
+    EXPECT_EQ(response.headers.Value("Content-Type"), "text/html; charset=utf-8");
   }
 }
 

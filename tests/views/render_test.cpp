@@ -4,8 +4,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <new>
 
-#include "platform/buffer_pool.h"
 #include "platform/http/response.h"
 #include "tests/support/temp_dir.h"
 #include "tests/views/marker_literals.h"
@@ -24,9 +24,9 @@ Component FailingPage() {
   });
 }
 
-TEST_F(RenderTest, APageReachesTheResponseWholeInOneWrite) {
+TEST_F(RenderTest, APageReachesTheResponseWhole) {
   platform::http::ResponseWriter response;
-  ResponseSink sink(response);
+  ResponseSink sink(response, 4096);
   RenderContext ctx(testing::kMarkerRoot);
   Component page = Page([](RenderContext&, Buffer& out) {
     out.Append("<body>");
@@ -38,18 +38,35 @@ TEST_F(RenderTest, APageReachesTheResponseWholeInOneWrite) {
   EXPECT_TRUE(response.headers().fields().empty());
 }
 
-TEST_F(RenderTest, AFailingRenderWritesNothingToTheResponse) {
+TEST_F(RenderTest, AFailingRenderLeavesTheResponseAsItWas) {
+  RenderContext ctx(testing::kMarkerRoot);
   platform::http::ResponseWriter response;
   ResponseSink sink(response);
-  RenderContext ctx(testing::kMarkerRoot);
   auto result = FailingPage().Render(ctx, sink);
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().message(), "views: failed to find line 9 in /x");  // unchanged
   EXPECT_FALSE(response.written());
   EXPECT_EQ(response.body(), "");
 
-  // The pooled buffer went back emptied: the next page does not inherit the half body.
-  EXPECT_TRUE(platform::BufferPool::Shared().Take()->empty());
+  // A status the handler set stays, and the half page is cut off whatever
+  // the body held before.
+  platform::http::ResponseWriter answered;
+  answered.WriteHeader(401);
+  answered.mutable_body() = "before";
+  ResponseSink answered_sink(answered);
+  ASSERT_FALSE(FailingPage().Render(ctx, answered_sink).has_value());
+  EXPECT_EQ(answered.status(), 401);
+  EXPECT_EQ(answered.body(), "before");
+
+  // A render that throws (a failed allocation) leaves nothing behind either,
+  // so that the handler's error text is all the response says.
+  const Component throwing = Page([](RenderContext&, Buffer& out) -> platform::Result<> {
+    out.Append("<half a body");
+    throw std::bad_alloc();
+  });
+  EXPECT_THROW((void)throwing.Render(ctx, sink), std::bad_alloc);
+  EXPECT_FALSE(response.written());
+  EXPECT_EQ(response.body(), "");
 }
 
 TEST_F(RenderTest, AFailingRenderIntoABufferStopsAtTheError) {

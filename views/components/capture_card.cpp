@@ -17,7 +17,7 @@ Component CaptureCard(models::Capture capture) {
     TRY(WriteLiteral(out, literals, 2));
     WriteText(out, capture.Name);
     TRY(WriteLiteral(out, literals, 3));
-    WriteText(out, RelativeTimeText(capture.Start));
+    WriteText(out, RelativeTime(capture.Start).text());
     TRY(WriteLiteral(out, literals, 4));
     if (ctx.viewer().SeesOperatorControls()) {
       TRY(WriteLiteral(out, literals, 5));

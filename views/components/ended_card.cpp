@@ -24,7 +24,7 @@ Component EndedCard(models::EndedCapture ended) {
     TRY(WriteLiteral(out, literals, 2));
     WriteText(out, ended.Record.Name);
     TRY(WriteLiteral(out, literals, 3));
-    WriteText(out, RelativeTimeText(ended.Record.Start));
+    WriteText(out, RelativeTime(ended.Record.Start).text());
     TRY(WriteLiteral(out, literals, 4));
     WriteText(out, ended.End.EndedAt ? "ended " + RelativeTimeText(*ended.End.EndedAt)
                                      : std::string("ended at an unknown time"));

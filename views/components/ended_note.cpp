@@ -16,7 +16,7 @@ Component EndedNote(models::CaptureEnd end) {
       TRY(WriteLiteral(out, literals, 2));
       WriteText(out, TRY(models::TimeText(*end.EndedAt)));
       TRY(WriteLiteral(out, literals, 3));
-      WriteText(out, RelativeTimeText(*end.EndedAt));
+      WriteText(out, RelativeTime(*end.EndedAt).text());
       TRY(WriteLiteral(out, literals, 4));
     }
     return WriteLiteral(out, literals, 5);

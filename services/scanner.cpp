@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <condition_variable>
 #include <exception>
@@ -109,12 +110,15 @@ void Scanner::ScanOnce(const asio::any_io_executor& threads) {
 
 asio::awaitable<void> Scanner::PollFrom(std::span<const ServerCaptures> servers,
                                         std::atomic<size_t>& next) {
+  // The worker's polls share one socket, each connecting it to its server.
+  models::StatusQuerier querier(co_await asio::this_coro::executor);
   // Once `done` is raised no poll starts; those in flight finish their writes.
   for (size_t i; !done->raised() && (i = next++) < servers.size();) {
     const models::Capture& first = servers[i].front();
     const auto began = std::chrono::steady_clock::now();
     const platform::TimePoint asked = platform::TimePoint::Now();
-    const Result<models::CoD4ServerStatus> status = co_await QueryServer(first.Host, first.Port);
+    const Result<models::CoD4ServerStatus> status =
+        co_await QueryServer(querier, first.Host, first.Port);
     for (const models::Capture& capture : servers[i]) {
       Result<> polled = fetchInformation(capture, status, asked);
       CountPoll(polled.has_value(), std::chrono::steady_clock::now() - began);
@@ -127,11 +131,11 @@ asio::awaitable<void> Scanner::PollFrom(std::span<const ServerCaptures> servers,
   }
 }
 
-asio::awaitable<Result<models::CoD4ServerStatus>> Scanner::QueryServer(std::string host,
-                                                                       std::string port) {
+asio::awaitable<Result<models::CoD4ServerStatus>> Scanner::QueryServer(
+    models::StatusQuerier& querier, std::string host, std::string port) {
   Result<models::CoD4Server> server = models::NewCOD4ServerStatus(host, port, 1s);
   if (!server) co_return platform::Fail(server.error());
-  co_return co_await models::AsyncGetServerStatus(*server);
+  co_return co_await querier.GetServerStatus(*server);
 }
 
 Result<> Scanner::fetchInformation(const models::Capture& capture,

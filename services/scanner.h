@@ -10,6 +10,7 @@
 
 #include "models/capture.h"
 #include "models/cod4server.h"
+#include "models/cod4server_async.h"
 #include "models/persistence.h"
 #include "platform/error.h"
 #include "platform/stop_signal.h"
@@ -26,10 +27,11 @@ namespace services {
 // player's score and ping on its current map score.
 class Scanner {
  public:
-  // At most this many polls of a scan are in flight at once, each holding one
-  // socket for about a second (its reply's deadline): so a scan of 10,000
-  // captures takes about five seconds, well within the ten-second interval,
-  // and holds 2,048 descriptors and some 20 MiB of buffers at most. Where the
+  // At most this many polls of a scan are in flight at once, each lasting
+  // about a second (its reply's deadline) on the socket of its worker, which
+  // keeps it for its next polls: so a scan of 10,000 captures takes about
+  // five seconds, well within the ten-second interval, and holds 2,048
+  // descriptors and some 20 MiB of buffers at most. Where the
   // open-file limit is low, a quarter of it is the bound instead: the HTTP
   // server takes at most half, and the probes and the store keep the rest.
   static constexpr size_t kMaxPollsInFlight = 2048;
@@ -71,10 +73,10 @@ class Scanner {
   boost::asio::awaitable<void> PollFrom(std::span<const ServerCaptures> servers,
                                         std::atomic<size_t>& next);
 
-  // One status query of the server at `host`:`port`; fails with
-  // "server or port is empty" when either is, or with the query's error.
+  // One status query of the server at `host`:`port` through `querier`; fails
+  // with "server or port is empty" when either is, or with the query's error.
   static boost::asio::awaitable<platform::Result<models::CoD4ServerStatus>> QueryServer(
-      std::string host, std::string port);
+      models::StatusQuerier& querier, std::string host, std::string port);
 
   // Records for one capture what the poll of its server, asked at `asked`,
   // found: the query's error, or the reply (services/record_status.h).

@@ -21,10 +21,13 @@ namespace models {
 // fail, as those of CoD4Server, one at a time, on the executor the value is
 // made with; that executor must not run two of its handlers at once (a
 // strand, or an io_context run by one thread). Holds one descriptor from the
-// first query until the value goes away, and a read buffer.
+// first query until the value goes away, and a read buffer; between queries
+// the socket has no peer, so nothing reaches it.
 class StatusQuerier {
  public:
   explicit StatusQuerier(const boost::asio::any_io_executor& executor);
+
+  const boost::asio::any_io_executor& executor() const { return executor_; }
 
   // CoD4Server::GetServerStatus of `server`.
   boost::asio::awaitable<platform::Result<CoD4ServerStatus>> GetServerStatus(
@@ -34,6 +37,10 @@ class StatusQuerier {
   boost::asio::awaitable<platform::Result<std::string>> ReceiveData(const CoD4Server& server);
 
  private:
+  // The exchange of ReceiveData, which leaves the socket connected.
+  boost::asio::awaitable<platform::Result<std::string>> Exchange(const CoD4Server& server);
+
+  boost::asio::any_io_executor executor_;
   platform::UdpSocket socket_;
   std::vector<char> buffer_;  // one datagram
 };

@@ -44,7 +44,7 @@ platform::Result<std::string> CoD4Server::receiveData() const {
 }
 
 StatusQuerier::StatusQuerier(const asio::any_io_executor& executor)
-    : socket_(executor), buffer_(kDatagramBuffer) {}
+    : executor_(executor), socket_(executor), buffer_(kDatagramBuffer) {}
 
 asio::awaitable<platform::Result<CoD4ServerStatus>> StatusQuerier::GetServerStatus(
     const CoD4Server& server) {
@@ -55,6 +55,12 @@ asio::awaitable<platform::Result<CoD4ServerStatus>> StatusQuerier::GetServerStat
 
 asio::awaitable<platform::Result<std::string>> StatusQuerier::ReceiveData(
     const CoD4Server& server) {
+  platform::Result<std::string> reply = co_await Exchange(server);
+  socket_.Disconnect();  // the server's late datagrams find no socket
+  co_return reply;
+}
+
+asio::awaitable<platform::Result<std::string>> StatusQuerier::Exchange(const CoD4Server& server) {
   using Clock = std::chrono::steady_clock;
   const std::string address = fmt::format("{}:{}", server.server, server.port);
   if (auto connected =

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/strand.hpp>
-#include <boost/asio/this_coro.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -17,6 +14,7 @@
 #include "platform/ticker.h"
 #include "services/captures_by_server.h"
 #include "services/poll_metrics.h"
+#include "services/poll_workers.h"
 #include "services/record_status.h"
 
 namespace services {
@@ -57,13 +55,13 @@ size_t PollsInFlight() {
 }
 
 void Scanner::Scan() {
-  asio::thread_pool threads(kThreads);
+  PollWorkers workers(kThreads);
   platform::Ticker ticker(platform::Ticker::Clock::now(),
                           std::chrono::duration_cast<platform::Ticker::Clock::duration>(interval));
   while (!done->WaitUntil(ticker.next())) {
     NoteProgress();
     scanning_ = true;
-    ScanOnce(threads.get_executor());
+    ScanOnce(workers);
     scanning_ = false;
     ticker.Advance(platform::Ticker::Clock::now());
   }
@@ -79,7 +77,7 @@ bool Scanner::Responsive(std::chrono::steady_clock::time_point now) const {
   return !scanning_ || now - progress < kStallLimit;
 }
 
-void Scanner::ScanOnce(const asio::any_io_executor& threads) {
+void Scanner::ScanOnce(PollWorkers& workers) {
   log::Info("starting update");
   auto captures = p->GetCaptures();
   if (!captures) {
@@ -91,13 +89,13 @@ void Scanner::ScanOnce(const asio::any_io_executor& threads) {
   // answers an address at most twice in two seconds.
   const std::vector<ServerCaptures> servers = CapturesByServer(*captures);
 
-  // Each worker takes the next server when its poll ends; each runs on a
-  // strand of its own, which its socket's operations and timer share.
+  // Each worker takes the next server when its poll ends; each runs on the
+  // strand of its querier, which its socket's operations and timer share.
   std::atomic<size_t> next = 0;
-  const size_t workers = std::min(servers.size(), PollsInFlight());
-  Countdown running(workers);
-  for (size_t i = 0; i < workers; ++i) {
-    asio::co_spawn(asio::make_strand(threads), PollFrom(servers, next),
+  const auto queriers = workers.Take(std::min(servers.size(), PollsInFlight()));
+  Countdown running(queriers.size());
+  for (const auto& querier : queriers) {
+    asio::co_spawn(querier->executor(), PollFrom(servers, next, *querier),
                    [&running](std::exception_ptr exception) {
                      running.Done();
                      // Only a failed allocation throws; it ends the process, as
@@ -109,9 +107,7 @@ void Scanner::ScanOnce(const asio::any_io_executor& threads) {
 }
 
 asio::awaitable<void> Scanner::PollFrom(std::span<const ServerCaptures> servers,
-                                        std::atomic<size_t>& next) {
-  // The worker's polls share one socket, each connecting it to its server.
-  models::StatusQuerier querier(co_await asio::this_coro::executor);
+                                        std::atomic<size_t>& next, models::StatusQuerier& querier) {
   // Once `done` is raised no poll starts; those in flight finish their writes.
   for (size_t i; !done->raised() && (i = next++) < servers.size();) {
     const models::Capture& first = servers[i].front();

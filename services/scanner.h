@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <chrono>
 #include <cstddef>
@@ -17,6 +16,7 @@
 #include "platform/time_point.h"
 #include "services/captures_by_server.h"
 #include "services/live_status.h"
+#include "services/poll_workers.h"
 
 namespace services {
 
@@ -64,14 +64,15 @@ class Scanner {
  private:
   // One scan over the capture list read at its start: the server of every
   // active capture is polled once, at most PollsInFlight() servers at a time,
-  // on `threads`. Returns when every poll has ended.
-  void ScanOnce(const boost::asio::any_io_executor& threads);
+  // by as many of `workers`. Returns when every poll has ended.
+  void ScanOnce(PollWorkers& workers);
 
-  // Polls servers[next++] until the list is used up or `done` is raised, and
-  // has each of its captures record the reply, logging each capture's
-  // failure. Both must outlive the coroutine.
+  // Polls servers[next++] through `querier`, on its executor, until the list
+  // is used up or `done` is raised, and has each of its captures record the
+  // reply, logging each capture's failure. All three must outlive the
+  // coroutine.
   boost::asio::awaitable<void> PollFrom(std::span<const ServerCaptures> servers,
-                                        std::atomic<size_t>& next);
+                                        std::atomic<size_t>& next, models::StatusQuerier& querier);
 
   // One status query of the server at `host`:`port` through `querier`; fails
   // with "server or port is empty" when either is, or with the query's error.

@@ -38,7 +38,7 @@ Result<int> FamilyOf(std::string_view network) {
 
 // Dissolves the connection of `fd`. Its local port and address go with it,
 // so nothing can reach the descriptor until it is connected again.
-bool Disconnect(int fd) {
+bool Dissolve(int fd) {
   sockaddr unspecified{};
   unspecified.sa_family = AF_UNSPEC;
   return connect(fd, &unspecified, sizeof unspecified) == 0;
@@ -67,22 +67,28 @@ UdpSocket::~UdpSocket() {
   state_->socket.close(ignored);
 }
 
+void UdpSocket::Close() {
+  boost::system::error_code ignored;
+  state_->socket.close(ignored);
+  state_->connected = false;
+}
+
+void UdpSocket::Disconnect() {
+  if (!state_->connected) return;
+  state_->connected = false;
+  if (!Dissolve(state_->socket.native_handle())) Close();
+}
+
 void UdpSocket::Forget() {
   state_->deadline = Deadline::max();
   state_->late_reads = 0;
-  if (!state_->socket.is_open()) return;
   // Disconnected first, so that nothing more comes in while the queue is read.
-  const int fd = state_->socket.native_handle();
-  if (Disconnect(fd) && Drain(fd)) return;
-  boost::system::error_code ignored;
-  state_->socket.close(ignored);
+  Disconnect();
+  if (state_->socket.is_open() && !Drain(state_->socket.native_handle())) Close();
 }
 
 std::expected<void, int> UdpSocket::ConnectTo(const addrinfo& candidate) {
-  boost::system::error_code ignored;
-  if (state_->socket.is_open() && state_->family != candidate.ai_family) {
-    state_->socket.close(ignored);
-  }
+  if (state_->socket.is_open() && state_->family != candidate.ai_family) Close();
   if (!state_->socket.is_open()) {
     const int fd = socket(candidate.ai_family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC,
                           candidate.ai_protocol);
@@ -95,13 +101,14 @@ std::expected<void, int> UdpSocket::ConnectTo(const addrinfo& candidate) {
     }
     state_->family = candidate.ai_family;
     // Set once for the descriptor's life, so that no later read sets it again.
-    state_->socket.non_blocking(true, ignored);
+    state_->socket.non_blocking(true, error);
   }
   if (connect(state_->socket.native_handle(), candidate.ai_addr, candidate.ai_addrlen) != 0) {
     const int failure = errno;
-    state_->socket.close(ignored);  // what a failed connect leaves is not relied on
+    Close();  // what a failed connect leaves is not relied on
     return std::unexpected(failure);
   }
+  state_->connected = true;
   return {};
 }
 

@@ -56,6 +56,11 @@ class UdpSocket {
   boost::asio::awaitable<Result<>> Connect(std::string_view network, std::string_view address,
                                            Deadline deadline);
 
+  // Leaves the peer: nothing more reaches the socket, and its local port is
+  // given up, until the next Connect, which drops what had arrived before.
+  // Keeps the descriptor. Not an error when there is no peer.
+  void Disconnect();
+
   // Sets the deadline of every later Send and Receive until the next
   // Connect. Once it passes, the operation under way, and any later one,
   // fails with "i/o timeout". Set it once per Connect.
@@ -84,11 +89,15 @@ class UdpSocket {
     Deadline deadline = Deadline::max();
     int late_reads = 0;      // reads past the deadline
     int family = AF_UNSPEC;  // of the descriptor, while it is open
+    bool connected = false;
   };
 
   // Leaves the current peer and drops what it left in the socket. Closes the
   // socket when it cannot be cleared.
   void Forget();
+
+  // Closes the descriptor.
+  void Close();
 
   // Connects to one candidate address, on the descriptor held when it is of
   // the candidate's family, else on a new one. Returns the errno of the

@@ -1,17 +1,34 @@
 #include "services/poll_workers.h"
 
+#include <algorithm>
 #include <boost/asio/post.hpp>
-#include <boost/asio/strand.hpp>
 
 namespace services {
 
 namespace asio = boost::asio;
 
-PollWorkers::PollWorkers(size_t threads) : threads_(threads) {}
+PollWorkers::PollWorkers(size_t threads) {
+  try {
+    for (size_t i = 0; i < std::max<size_t>(threads, 1); ++i) {
+      loops_.push_back(std::make_unique<Loop>());
+      loops_.back()->thread = std::thread([&io = loops_.back()->io] { io.run(); });
+    }
+  } catch (...) {
+    Stop();
+    throw;
+  }
+}
 
 PollWorkers::~PollWorkers() {
   Take(0);
-  threads_.join();
+  Stop();
+}
+
+void PollWorkers::Stop() {
+  for (const auto& loop : loops_) {
+    loop->keep_running.reset();  // run() returns once what is queued is done
+    if (loop->thread.joinable()) loop->thread.join();
+  }
 }
 
 void PollWorkers::Release(std::unique_ptr<models::StatusQuerier> querier) {
@@ -27,8 +44,8 @@ std::span<const std::unique_ptr<models::StatusQuerier>> PollWorkers::Take(size_t
     queriers_.pop_back();
   }
   while (queriers_.size() < count) {
-    queriers_.push_back(
-        std::make_unique<models::StatusQuerier>(asio::make_strand(threads_.get_executor())));
+    asio::io_context& loop = loops_[queriers_.size() % loops_.size()]->io;
+    queriers_.push_back(std::make_unique<models::StatusQuerier>(loop.get_executor()));
   }
   return queriers_;
 }

@@ -90,7 +90,7 @@ void Scanner::ScanOnce(PollWorkers& workers) {
   const std::vector<ServerCaptures> servers = CapturesByServer(*captures);
 
   // Each worker takes the next server when its poll ends; each runs on the
-  // strand of its querier, which its socket's operations and timer share.
+  // event loop of its querier, which its socket's operations and timer share.
   std::atomic<size_t> next = 0;
   const auto queriers = workers.Take(std::min(servers.size(), PollsInFlight()));
   Countdown running(queriers.size());

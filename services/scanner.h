@@ -36,8 +36,9 @@ class Scanner {
   // server takes at most half, and the probes and the store keep the rest.
   static constexpr size_t kMaxPollsInFlight = 2048;
 
-  // The threads that run the polls' coroutines and their store calls. The
-  // store calls are short and SQLite writes one at a time, so a few suffice.
+  // The threads that run the polls' coroutines and their store calls, one
+  // event loop each (services/poll_workers.h). The store calls are short and
+  // SQLite writes one at a time, so a few suffice.
   static constexpr size_t kThreads = 4;
 
   // `interval` must be positive. Each poll's outcome goes to `live`.

@@ -264,7 +264,7 @@ TEST(GameserverStandinTest, AnswersUntilTerminated) {
   const auto status = Client(host, line.substr(colon + 1)).GetServerStatus();
   ASSERT_TRUE(status.has_value()) << status.error().message();
   EXPECT_EQ(status->Score.size(), 3u);
-  EXPECT_THAT(status->serverData.at("sv_hostname"), HasSubstr("<span style="));
+  EXPECT_THAT(status->serverData().at("sv_hostname"), HasSubstr("<span style="));
   EXPECT_EQ(process.Terminate(), 0);
 }
 

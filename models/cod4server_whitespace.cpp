@@ -11,16 +11,25 @@ namespace models {
 namespace {
 
 bool IsWhiteSpace(const platform::Utf8Character& ch) {
-  constexpr std::array<char32_t, 9> kSingles = {0x20,   0x85,   0xA0,   0x1680, 0x2028,
+  constexpr std::array<char32_t, 8> kSingles = {0x85,   0xA0,   0x1680, 0x2028,
                                                 0x2029, 0x202F, 0x205F, 0x3000};
+  if (!ch.valid) return false;
   const char32_t c = ch.code_point;
-  return ch.valid && ((c >= 0x09 && c <= 0x0D) || (c >= 0x2000 && c <= 0x200A) ||
-                      std::ranges::find(kSingles, c) != kSingles.end());
+  if (c < 0x80) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
+  return (c >= 0x2000 && c <= 0x200A) || std::ranges::find(kSingles, c) != kSingles.end();
+}
+
+// The character that `text` (not empty) starts with. Most of a reply is
+// ASCII, read here without a call.
+platform::Utf8Character CharacterAt(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text.front());
+  if (lead < 0x80) return {.code_point = lead, .length = 1, .valid = true};
+  return platform::DecodeUtf8(text);
 }
 
 // The length of the white space character at the start of `text`, or 0.
 size_t WhiteSpaceAt(std::string_view text) {
-  const platform::Utf8Character ch = platform::DecodeUtf8(text);
+  const platform::Utf8Character ch = CharacterAt(text);
   return IsWhiteSpace(ch) ? ch.length : 0;
 }
 
@@ -32,7 +41,7 @@ size_t WhiteSpaceBefore(std::string_view text) {
   const size_t limit = text.size() > 4 ? text.size() - 4 : 0;
   size_t start = text.size() - 1;
   while (start > limit && IsContinuation(text[start])) --start;
-  const platform::Utf8Character ch = platform::DecodeUtf8(text.substr(start));
+  const platform::Utf8Character ch = CharacterAt(text.substr(start));
   if (start + ch.length != text.size()) return 0;
   return IsWhiteSpace(ch) ? ch.length : 0;
 }
@@ -58,7 +67,7 @@ std::vector<std::string_view> SplitFields(std::string_view text) {
   size_t field_start = 0;
   size_t i = 0;
   while (i < text.size()) {
-    const platform::Utf8Character ch = platform::DecodeUtf8(text.substr(i));
+    const platform::Utf8Character ch = CharacterAt(text.substr(i));
     i += ch.length;
     if (!IsWhiteSpace(ch)) continue;
     const size_t field_end = i - ch.length;

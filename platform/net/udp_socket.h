@@ -47,7 +47,8 @@ class UdpSocket {
   // dropped, and the deadline is cleared. Each connection gets a local port
   // of its own, and the local address is chosen afresh for the new peer. The
   // descriptor is kept for an address of its family; it is replaced for the
-  // other family and after a failed connect.
+  // other family, after a failed connect and when what the previous peer
+  // left cannot be cleared.
   //
   // Fails with "unknown network <network>", with the error of SplitAddress,
   // ParsePort or Resolve, or, when no address can be connected, with
@@ -56,9 +57,9 @@ class UdpSocket {
   boost::asio::awaitable<Result<>> Connect(std::string_view network, std::string_view address,
                                            Deadline deadline);
 
-  // Leaves the peer: nothing more reaches the socket, and its local port is
-  // given up, until the next Connect, which drops what had arrived before.
-  // Keeps the descriptor. Not an error when there is no peer.
+  // Leaves the peer: nothing more reaches the socket, its local port is given
+  // up and Send fails, until the next Connect, which drops what had arrived
+  // before. Keeps the descriptor. Not an error when there is no peer.
   void Disconnect();
 
   // Sets the deadline of every later Send and Receive until the next

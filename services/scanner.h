@@ -29,10 +29,10 @@ class Scanner {
  public:
   // At most this many polls of a scan are in flight at once, each lasting
   // about a second (its reply's deadline) on the socket of its worker, which
-  // keeps it for its next polls: so a scan of 10,000 captures takes about
-  // five seconds, well within the ten-second interval, and holds 2,048
-  // descriptors and some 20 MiB of buffers at most. Where the
-  // open-file limit is low, a quarter of it is the bound instead: the HTTP
+  // keeps it from poll to poll and from scan to scan: so a scan of 10,000
+  // captures takes about five seconds, well within the ten-second interval,
+  // and 2,048 descriptors and some 20 MiB of buffers are held at most. Where
+  // the open-file limit is low, a quarter of it is the bound instead: the HTTP
   // server takes at most half, and the probes and the store keep the rest.
   static constexpr size_t kMaxPollsInFlight = 2048;
 

@@ -1,6 +1,9 @@
 // A game server's status reply as the scanner receives it: parseServerData and
 // the colour codes of the host name.
 
+#include <map>
+#include <string>
+
 #include "fuzz/fuzz_check.h"
 #include "models/cod4server.h"
 #include "platform/text/ascii.h"
@@ -11,8 +14,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto status = models::parseServerData(text);
   if (status) {
     FUZZ_CHECK(status->raw == text);
-    FUZZ_CHECK(status->serverData.contains("sv_hostname"));
-    FUZZ_CHECK(status->serverData.contains("_Maps"));
+    const std::map<std::string, std::string> variables = status->serverData();
+    FUZZ_CHECK(variables.contains("sv_hostname"));
+    FUZZ_CHECK(variables.contains("_Maps"));
+    // One variable read alone is the map's, where the map does not rewrite it.
+    FUZZ_CHECK(status->Variable("mapname") == status->MapName);
+    for (const auto& [key, value] : variables) {
+      if (key != "sv_hostname" && key != "_Maps") FUZZ_CHECK(status->Variable(key) == value);
+    }
     FUZZ_CHECK(status->MapStartTime.has_value() == !status->MapStartText.empty());
     for (const models::Score& score : status->Score) {
       FUZZ_CHECK(!score.Name.empty());

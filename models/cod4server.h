@@ -30,8 +30,18 @@ inline constexpr std::array<std::string_view, 10> colorMap = {
 
 // The status of a game server as its reply to one status request tells it.
 struct CoD4ServerStatus {
-  std::string raw;                                // the whole reply as received
-  std::map<std::string, std::string> serverData;  // the variables of the second line
+  std::string raw;  // the whole reply as received
+
+  // The variables of the second line of `raw`, built anew on each call, which
+  // reads the whole line: a repeated key keeps its last value, sv_hostname
+  // comes back through colorCode, and the dashes of _Maps as commas; both are
+  // always present.
+  std::map<std::string, std::string> serverData() const;
+
+  // One variable of the second line of `raw` as the server sent it: the last
+  // value of a repeated key, empty when the key is missing. Builds nothing.
+  std::string_view Variable(std::string_view key) const;
+
   // g_mapStartTime as the server sent it: ctime text in the server's own
   // zone, or empty when the server sent none (stock servers never do, and
   // CoD4X leaves it out of a full variables line).
@@ -81,9 +91,11 @@ platform::Result<CoD4Server> NewCOD4ServerStatus(std::string server, std::string
                                                  std::chrono::nanoseconds timeout);
 
 // Parses a status reply: a first line that is not read, a line of
-// backslash-separated variables, then one line per player: score, ping and the
-// name in double quotes. sv_hostname comes back through colorCode, and the
-// dashes of _Maps as commas; both are always present in serverData. Fails with
+// backslash-separated variables (`\key\value\key\value...`: the text before
+// the first backslash is ignored and a last key without a value dropped),
+// then one line per player: score, ping and the name in double quotes. Only
+// mapname and g_mapStartTime are read from the variables here; serverData
+// and Variable read the others from `raw` when asked. Fails with
 //   "insufficient data received"       fewer than two lines
 //   an error naming the value          g_mapStartTime not empty and not in timeLayout
 //   an error naming the text           a player line's score or ping is no integer

@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <boost/asio/this_coro.hpp>
 #include <vector>
 
 #include "models/cod4server.h"
@@ -42,36 +43,58 @@ platform::Result<std::string> CoD4Server::receiveData() const {
   return platform::RunToEnd(AsyncReceiveData(*this));
 }
 
-asio::awaitable<platform::Result<CoD4ServerStatus>> AsyncGetServerStatus(CoD4Server server) {
-  const platform::Result<std::string> reply = co_await AsyncReceiveData(std::move(server));
+StatusQuerier::StatusQuerier(const asio::any_io_executor& executor)
+    : executor_(executor), socket_(executor), buffer_(kDatagramBuffer) {}
+
+asio::awaitable<platform::Result<CoD4ServerStatus>> StatusQuerier::GetServerStatus(
+    const CoD4Server& server) {
+  const platform::Result<std::string> reply = co_await ReceiveData(server);
   if (!reply) co_return platform::Fail(reply.error());
   co_return parseServerData(*reply);
 }
 
-asio::awaitable<platform::Result<std::string>> AsyncReceiveData(CoD4Server server) {
+asio::awaitable<platform::Result<std::string>> StatusQuerier::ReceiveData(
+    const CoD4Server& server) {
+  platform::Result<std::string> reply = co_await Exchange(server);
+  socket_.Disconnect();  // the server's late datagrams find no socket
+  co_return reply;
+}
+
+asio::awaitable<platform::Result<std::string>> StatusQuerier::Exchange(const CoD4Server& server) {
   using Clock = std::chrono::steady_clock;
   const std::string address = fmt::format("{}:{}", server.server, server.port);
-  platform::Result<platform::UdpSocket> socket =
-      co_await platform::UdpSocket::Dial(server.protocol, address, Clock::now() + server.timeout);
-  if (!socket) co_return platform::Fail(socket.error().Wrapped("could not connect to server"));
+  if (auto connected =
+          co_await socket_.Connect(server.protocol, address, Clock::now() + server.timeout);
+      !connected) {
+    co_return platform::Fail(connected.error().Wrapped("could not connect to server"));
+  }
 
-  socket->SetDeadline(Clock::now() + server.timeout);
-  if (auto sent = co_await socket->Send(kStatusRequest); !sent) {
+  socket_.SetDeadline(Clock::now() + server.timeout);
+  if (auto sent = co_await socket_.Send(kStatusRequest); !sent) {
     co_return platform::Fail(sent.error().Wrapped("failed to send data to server"));
   }
 
   // Every datagram until the deadline (or a socket error) is read; only the
   // first kReplyLimit bytes are kept.
   std::string reply;
-  std::vector<char> buffer(kDatagramBuffer);
   platform::Result<size_t> received;
-  while ((received = co_await socket->Receive(buffer))) {
-    reply.append(buffer.data(), std::min(*received, kReplyLimit - reply.size()));
+  while ((received = co_await socket_.Receive(buffer_))) {
+    reply.append(buffer_.data(), std::min(*received, kReplyLimit - reply.size()));
   }
   if (TrimWhiteSpace(reply).empty()) {
     co_return platform::Fail(received.error().Wrapped("no data received from server"));
   }
   co_return reply;
+}
+
+asio::awaitable<platform::Result<CoD4ServerStatus>> AsyncGetServerStatus(CoD4Server server) {
+  StatusQuerier querier(co_await asio::this_coro::executor);
+  co_return co_await querier.GetServerStatus(server);
+}
+
+asio::awaitable<platform::Result<std::string>> AsyncReceiveData(CoD4Server server) {
+  StatusQuerier querier(co_await asio::this_coro::executor);
+  co_return co_await querier.ReceiveData(server);
 }
 
 }  // namespace models

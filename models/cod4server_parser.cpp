@@ -24,25 +24,53 @@ std::vector<std::string_view> SplitAt(std::string_view text, char separator) {
   return parts;
 }
 
-// The variables of `line`: `\key\value\key\value...`. The text before the first
-// backslash is ignored, a last key without a value is dropped, and a repeated
-// key keeps its last value.
-std::map<std::string, std::string> ReadVariables(std::string_view line) {
-  const std::vector<std::string_view> parts = SplitAt(line, '\\');
-  std::map<std::string, std::string> variables;
-  for (size_t i = 1; i + 1 < parts.size(); i += 2) {
-    variables.insert_or_assign(std::string(parts[i]), std::string(parts[i + 1]));
+// Calls `visit(key, value)` for each variable of `line` in order:
+// `\key\value\key\value...`. The text before the first backslash is ignored,
+// and a last key without a value is dropped.
+template <typename Visit>
+void ForEachVariable(std::string_view line, Visit visit) {
+  const size_t start = line.find('\\');
+  if (start == std::string_view::npos) return;
+  line.remove_prefix(start + 1);
+  for (;;) {
+    const size_t key_end = line.find('\\');
+    if (key_end == std::string_view::npos) return;
+    const std::string_view key = line.substr(0, key_end);
+    line.remove_prefix(key_end + 1);
+    const size_t value_end = line.find('\\');
+    visit(key, line.substr(0, value_end));
+    if (value_end == std::string_view::npos) return;
+    line.remove_prefix(value_end + 1);
   }
-  return variables;
 }
 
-std::string_view ValueOf(const std::map<std::string, std::string>& variables,
-                         const std::string& key) {
-  const auto found = variables.find(key);
-  return found == variables.end() ? std::string_view() : std::string_view(found->second);
+// The second line of `raw`, that of the variables; empty when there is none.
+std::string_view VariablesLine(std::string_view raw) {
+  const size_t first_break = raw.find('\n');
+  if (first_break == std::string_view::npos) return {};
+  const std::string_view rest = raw.substr(first_break + 1);
+  return rest.substr(0, rest.find('\n'));
 }
 
 }  // namespace
+
+std::map<std::string, std::string> CoD4ServerStatus::serverData() const {
+  std::map<std::string, std::string> variables;
+  ForEachVariable(VariablesLine(raw), [&](std::string_view key, std::string_view value) {
+    variables.insert_or_assign(std::string(key), std::string(value));
+  });
+  variables["sv_hostname"] = colorCode(variables["sv_hostname"]);
+  std::ranges::replace(variables["_Maps"], '-', ',');
+  return variables;
+}
+
+std::string_view CoD4ServerStatus::Variable(std::string_view key) const {
+  std::string_view found;
+  ForEachVariable(VariablesLine(raw), [&](std::string_view name, std::string_view value) {
+    if (name == key) found = value;
+  });
+  return found;
+}
 
 platform::Result<CoD4ServerStatus> parseServerData(std::string_view data) {
   const std::vector<std::string_view> lines = SplitAt(data, '\n');
@@ -50,14 +78,10 @@ platform::Result<CoD4ServerStatus> parseServerData(std::string_view data) {
 
   CoD4ServerStatus status;
   status.raw = std::string(data);
-  status.serverData = ReadVariables(lines[1]);
-  auto& variables = status.serverData;
-  variables["sv_hostname"] = colorCode(ValueOf(variables, "sv_hostname"));
-  std::string maps(ValueOf(variables, "_Maps"));
-  std::ranges::replace(maps, '-', ',');
-  variables["_Maps"] = std::move(maps);
-  status.MapName = std::string(ValueOf(variables, "mapname"));
-  status.MapStartText = std::string(ValueOf(variables, "g_mapStartTime"));
+  ForEachVariable(lines[1], [&](std::string_view key, std::string_view value) {
+    if (key == "mapname") status.MapName = value;
+    if (key == "g_mapStartTime") status.MapStartText = value;
+  });
   if (!status.MapStartText.empty())
     status.MapStartTime = TRY(ParseMapStartTime(status.MapStartText));
 

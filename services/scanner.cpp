@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/strand.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -16,6 +14,7 @@
 #include "platform/ticker.h"
 #include "services/captures_by_server.h"
 #include "services/poll_metrics.h"
+#include "services/poll_workers.h"
 #include "services/record_status.h"
 
 namespace services {
@@ -56,13 +55,13 @@ size_t PollsInFlight() {
 }
 
 void Scanner::Scan() {
-  asio::thread_pool threads(kThreads);
+  PollWorkers workers(kThreads);
   platform::Ticker ticker(platform::Ticker::Clock::now(),
                           std::chrono::duration_cast<platform::Ticker::Clock::duration>(interval));
   while (!done->WaitUntil(ticker.next())) {
     NoteProgress();
     scanning_ = true;
-    ScanOnce(threads.get_executor());
+    ScanOnce(workers);
     scanning_ = false;
     ticker.Advance(platform::Ticker::Clock::now());
   }
@@ -78,7 +77,7 @@ bool Scanner::Responsive(std::chrono::steady_clock::time_point now) const {
   return !scanning_ || now - progress < kStallLimit;
 }
 
-void Scanner::ScanOnce(const asio::any_io_executor& threads) {
+void Scanner::ScanOnce(PollWorkers& workers) {
   log::Info("starting update");
   auto captures = p->GetCaptures();
   if (!captures) {
@@ -90,13 +89,13 @@ void Scanner::ScanOnce(const asio::any_io_executor& threads) {
   // answers an address at most twice in two seconds.
   const std::vector<ServerCaptures> servers = CapturesByServer(*captures);
 
-  // Each worker takes the next server when its poll ends; each runs on a
-  // strand of its own, which its socket's operations and timer share.
+  // Each worker takes the next server when its poll ends; each runs on the
+  // event loop of its querier, which its socket's operations and timer share.
   std::atomic<size_t> next = 0;
-  const size_t workers = std::min(servers.size(), PollsInFlight());
-  Countdown running(workers);
-  for (size_t i = 0; i < workers; ++i) {
-    asio::co_spawn(asio::make_strand(threads), PollFrom(servers, next),
+  const auto queriers = workers.Take(std::min(servers.size(), PollsInFlight()));
+  Countdown running(queriers.size());
+  for (const auto& querier : queriers) {
+    asio::co_spawn(querier->executor(), PollFrom(servers, next, *querier),
                    [&running](std::exception_ptr exception) {
                      running.Done();
                      // Only a failed allocation throws; it ends the process, as
@@ -108,13 +107,14 @@ void Scanner::ScanOnce(const asio::any_io_executor& threads) {
 }
 
 asio::awaitable<void> Scanner::PollFrom(std::span<const ServerCaptures> servers,
-                                        std::atomic<size_t>& next) {
+                                        std::atomic<size_t>& next, models::StatusQuerier& querier) {
   // Once `done` is raised no poll starts; those in flight finish their writes.
   for (size_t i; !done->raised() && (i = next++) < servers.size();) {
     const models::Capture& first = servers[i].front();
     const auto began = std::chrono::steady_clock::now();
     const platform::TimePoint asked = platform::TimePoint::Now();
-    const Result<models::CoD4ServerStatus> status = co_await QueryServer(first.Host, first.Port);
+    const Result<models::CoD4ServerStatus> status =
+        co_await QueryServer(querier, first.Host, first.Port);
     for (const models::Capture& capture : servers[i]) {
       Result<> polled = fetchInformation(capture, status, asked);
       CountPoll(polled.has_value(), std::chrono::steady_clock::now() - began);
@@ -127,11 +127,11 @@ asio::awaitable<void> Scanner::PollFrom(std::span<const ServerCaptures> servers,
   }
 }
 
-asio::awaitable<Result<models::CoD4ServerStatus>> Scanner::QueryServer(std::string host,
-                                                                       std::string port) {
+asio::awaitable<Result<models::CoD4ServerStatus>> Scanner::QueryServer(
+    models::StatusQuerier& querier, std::string host, std::string port) {
   Result<models::CoD4Server> server = models::NewCOD4ServerStatus(host, port, 1s);
   if (!server) co_return platform::Fail(server.error());
-  co_return co_await models::AsyncGetServerStatus(*server);
+  co_return co_await querier.GetServerStatus(*server);
 }
 
 Result<> Scanner::fetchInformation(const models::Capture& capture,

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <chrono>
 #include <cstddef>
@@ -10,12 +9,14 @@
 
 #include "models/capture.h"
 #include "models/cod4server.h"
+#include "models/cod4server_async.h"
 #include "models/persistence.h"
 #include "platform/error.h"
 #include "platform/stop_signal.h"
 #include "platform/time_point.h"
 #include "services/captures_by_server.h"
 #include "services/live_status.h"
+#include "services/poll_workers.h"
 
 namespace services {
 
@@ -26,16 +27,18 @@ namespace services {
 // player's score and ping on its current map score.
 class Scanner {
  public:
-  // At most this many polls of a scan are in flight at once, each holding one
-  // socket for about a second (its reply's deadline): so a scan of 10,000
+  // At most this many polls of a scan are in flight at once, each lasting
+  // about a second (its reply's deadline) on the socket of its worker, which
+  // keeps it from poll to poll and from scan to scan: so a scan of 10,000
   // captures takes about five seconds, well within the ten-second interval,
-  // and holds 2,048 descriptors and some 20 MiB of buffers at most. Where the
-  // open-file limit is low, a quarter of it is the bound instead: the HTTP
+  // and 2,048 descriptors and some 20 MiB of buffers are held at most. Where
+  // the open-file limit is low, a quarter of it is the bound instead: the HTTP
   // server takes at most half, and the probes and the store keep the rest.
   static constexpr size_t kMaxPollsInFlight = 2048;
 
-  // The threads that run the polls' coroutines and their store calls. The
-  // store calls are short and SQLite writes one at a time, so a few suffice.
+  // The threads that run the polls' coroutines and their store calls, one
+  // event loop each (services/poll_workers.h). The store calls are short and
+  // SQLite writes one at a time, so a few suffice.
   static constexpr size_t kThreads = 4;
 
   // `interval` must be positive. Each poll's outcome goes to `live`.
@@ -62,19 +65,20 @@ class Scanner {
  private:
   // One scan over the capture list read at its start: the server of every
   // active capture is polled once, at most PollsInFlight() servers at a time,
-  // on `threads`. Returns when every poll has ended.
-  void ScanOnce(const boost::asio::any_io_executor& threads);
+  // by as many of `workers`. Returns when every poll has ended.
+  void ScanOnce(PollWorkers& workers);
 
-  // Polls servers[next++] until the list is used up or `done` is raised, and
-  // has each of its captures record the reply, logging each capture's
-  // failure. Both must outlive the coroutine.
+  // Polls servers[next++] through `querier`, on its executor, until the list
+  // is used up or `done` is raised, and has each of its captures record the
+  // reply, logging each capture's failure. All three must outlive the
+  // coroutine.
   boost::asio::awaitable<void> PollFrom(std::span<const ServerCaptures> servers,
-                                        std::atomic<size_t>& next);
+                                        std::atomic<size_t>& next, models::StatusQuerier& querier);
 
-  // One status query of the server at `host`:`port`; fails with
-  // "server or port is empty" when either is, or with the query's error.
+  // One status query of the server at `host`:`port` through `querier`; fails
+  // with "server or port is empty" when either is, or with the query's error.
   static boost::asio::awaitable<platform::Result<models::CoD4ServerStatus>> QueryServer(
-      std::string host, std::string port);
+      models::StatusQuerier& querier, std::string host, std::string port);
 
   // Records for one capture what the poll of its server, asked at `asked`,
   // found: the query's error, or the reply (services/record_status.h).

@@ -1,12 +1,10 @@
 #include "platform/net/udp_socket.h"
 
 #include <fmt/format.h>
-#include <netdb.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <boost/asio/redirect_error.hpp>
-#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <cerrno>
 #include <cstring>
@@ -38,23 +36,85 @@ Result<int> FamilyOf(std::string_view network) {
   return Fail(Error::Other(fmt::format("unknown network {}", network)));
 }
 
-// A socket for `candidate` connected to it, or the errno of the failure.
-std::expected<int, int> Connect(const addrinfo& candidate) {
-  const int fd = socket(candidate.ai_family, candidate.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                        candidate.ai_protocol);
-  if (fd < 0) return std::unexpected(errno);
-  if (connect(fd, candidate.ai_addr, candidate.ai_addrlen) != 0) {
-    const int failure = errno;
-    close(fd);
-    return std::unexpected(failure);
+// Dissolves the connection of `fd`. Its local port and address go with it,
+// so nothing can reach the descriptor until it is connected again.
+bool Dissolve(int fd) {
+  sockaddr unspecified{};
+  unspecified.sa_family = AF_UNSPEC;
+  return connect(fd, &unspecified, sizeof unspecified) == 0;
+}
+
+// Reads and drops every datagram waiting in `fd`, and the error a peer
+// caused, which the first read reports and clears. Whether the descriptor is
+// empty afterwards: a second error means a state it cannot be cleared of.
+bool Drain(int fd) {
+  int errors = 0;
+  for (;;) {
+    if (recv(fd, nullptr, 0, MSG_DONTWAIT | MSG_TRUNC) >= 0) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
+    if (errno != EINTR && ++errors > 1) return false;
   }
-  return fd;
 }
 
 }  // namespace
 
-asio::awaitable<Result<UdpSocket>> UdpSocket::Dial(std::string_view network,
-                                                   std::string_view address, Deadline deadline) {
+UdpSocket::UdpSocket(const asio::any_io_executor& executor)
+    : state_(std::make_shared<State>(executor)) {}
+
+UdpSocket::~UdpSocket() {
+  boost::system::error_code ignored;
+  state_->timer.cancel();
+  state_->socket.close(ignored);
+}
+
+void UdpSocket::Close() {
+  boost::system::error_code ignored;
+  state_->socket.close(ignored);
+  state_->connected = false;
+}
+
+void UdpSocket::Disconnect() {
+  if (!state_->connected) return;
+  state_->connected = false;
+  if (!Dissolve(state_->socket.native_handle())) Close();
+}
+
+void UdpSocket::Forget() {
+  state_->deadline = Deadline::max();
+  state_->late_reads = 0;
+  // Disconnected first, so that nothing more comes in while the queue is read.
+  Disconnect();
+  if (state_->socket.is_open() && !Drain(state_->socket.native_handle())) Close();
+}
+
+std::expected<void, int> UdpSocket::ConnectTo(const addrinfo& candidate) {
+  if (state_->socket.is_open() && state_->family != candidate.ai_family) Close();
+  if (!state_->socket.is_open()) {
+    const int fd = socket(candidate.ai_family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                          candidate.ai_protocol);
+    if (fd < 0) return std::unexpected(errno);
+    boost::system::error_code error;
+    state_->socket.assign(candidate.ai_family == AF_INET6 ? udp::v6() : udp::v4(), fd, error);
+    if (error) {
+      close(fd);
+      return std::unexpected(error.value());
+    }
+    state_->family = candidate.ai_family;
+    // Set once for the descriptor's life, so that no later read sets it again.
+    state_->socket.non_blocking(true, error);
+  }
+  if (connect(state_->socket.native_handle(), candidate.ai_addr, candidate.ai_addrlen) != 0) {
+    const int failure = errno;
+    Close();  // what a failed connect leaves is not relied on
+    return std::unexpected(failure);
+  }
+  state_->connected = true;
+  return {};
+}
+
+asio::awaitable<Result<>> UdpSocket::Connect(std::string_view network, std::string_view address,
+                                             Deadline deadline) {
+  Forget();
   const Result<int> family = FamilyOf(network);
   if (!family) co_return Fail(family.error());
   const Result<HostPort> host_port = SplitAddress(address);
@@ -65,29 +125,14 @@ asio::awaitable<Result<UdpSocket>> UdpSocket::Dial(std::string_view network,
       co_await Resolve(std::string(host_port->host), *port, *family, SOCK_DGRAM, deadline);
   if (!candidates) co_return Fail(candidates.error());
 
-  auto state = std::make_shared<State>(co_await asio::this_coro::executor);
   int last_errno = 0;
   for (const addrinfo* candidate = candidates->get(); candidate; candidate = candidate->ai_next) {
-    const std::expected<int, int> fd = Connect(*candidate);
-    if (!fd) {
-      last_errno = fd.error();
-      continue;
-    }
-    boost::system::error_code error;
-    state->socket.assign(candidate->ai_family == AF_INET6 ? udp::v6() : udp::v4(), *fd, error);
-    if (!error) co_return UdpSocket(std::move(state));
-    close(*fd);
-    last_errno = error.value();
+    const std::expected<void, int> connected = ConnectTo(*candidate);
+    if (connected) co_return Result<>{};
+    last_errno = connected.error();
   }
   co_return Fail(
       AddressError(fmt::format("dial {}", network), address, SystemError(last_errno).message()));
-}
-
-UdpSocket::~UdpSocket() {
-  if (state_ == nullptr) return;  // moved from
-  boost::system::error_code ignored;
-  state_->timer.cancel();
-  state_->socket.close(ignored);
 }
 
 void UdpSocket::SetDeadline(Deadline deadline) {
@@ -95,6 +140,9 @@ void UdpSocket::SetDeadline(Deadline deadline) {
   state_->timer.expires_at(deadline);
   state_->timer.async_wait([state = state_](const boost::system::error_code& error) {
     if (error) return;  // cancelled: the socket is closed or the deadline moved
+    // The wait of an earlier deadline may have ended just before the socket
+    // was connected anew: it must not cut short the reading of the next peer.
+    if (std::chrono::steady_clock::now() < state->deadline) return;
     boost::system::error_code ignored;
     state->socket.cancel(ignored);
   });
@@ -120,7 +168,6 @@ Result<size_t> UdpSocket::ReceiveQueued(std::span<char> buffer) {
   // A peer that keeps sending would otherwise keep the reading going.
   if (++state_->late_reads > kLateReads) return Fail(Timeout());
   boost::system::error_code error;
-  state_->socket.non_blocking(true, error);
   const size_t received =
       state_->socket.receive(asio::buffer(buffer.data(), buffer.size()), 0, error);
   if (error == asio::error::would_block) return Fail(Timeout());

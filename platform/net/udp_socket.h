@@ -1,10 +1,14 @@
 #pragma once
 
+#include <netdb.h>
+
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/udp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <chrono>
 #include <cstddef>
+#include <expected>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -14,43 +18,65 @@
 namespace platform {
 
 // A connected datagram socket whose every operation waits no later than one
-// deadline. Closed when the value goes away.
+// deadline, and which can be connected to one peer after another: a run of
+// exchanges keeps one descriptor instead of opening one each. Only datagrams
+// and errors of the current peer reach Receive. Closed when the value goes
+// away.
 //
-// The socket and its operations run on the calling coroutine's executor, which
+// The socket and its operations run on the executor it is made with, which
 // must not run two of its handlers at once (a strand, or an io_context run by
-// one thread).
+// one thread). One operation at a time.
 class UdpSocket {
  public:
   using Deadline = std::chrono::steady_clock::time_point;
 
-  // Resolves "host:port" for `network` ("udp", "udp4" or "udp6") and connects
-  // to the first address that accepts, all before `deadline`. The address is
-  // split by SplitAddress, its port read by ParsePort and its host resolved by
-  // Resolve. Connecting sends nothing. Fails with "unknown network <network>",
-  // with the error of SplitAddress, ParsePort or Resolve, or, when no address
-  // can be connected, with "dial <network> <address>: <the last cause>".
-  static boost::asio::awaitable<Result<UdpSocket>> Dial(std::string_view network,
-                                                        std::string_view address,
-                                                        Deadline deadline);
+  // A socket with no peer yet; it opens nothing until Connect.
+  explicit UdpSocket(const boost::asio::any_io_executor& executor);
 
-  UdpSocket(UdpSocket&& other) noexcept = default;
-  UdpSocket& operator=(UdpSocket&&) = delete;
+  UdpSocket(const UdpSocket&) = delete;
+  UdpSocket& operator=(const UdpSocket&) = delete;
   ~UdpSocket();
 
-  // Sets the deadline of every later Send and Receive. Once it passes, the
-  // operation under way, and any later one, fails with "i/o timeout". Set it
-  // once.
+  // Leaves the peer it had, then resolves "host:port" for `network` ("udp",
+  // "udp4" or "udp6") and connects to the first address that accepts, all
+  // before `deadline`. The address is split by SplitAddress, its port read by
+  // ParsePort and its host resolved by Resolve. Connecting sends nothing.
+  //
+  // Nothing of the previous peer carries over: the datagrams it sent that
+  // were not read, and an error it caused that was not reported, are
+  // dropped, and the deadline is cleared. Each connection gets a local port
+  // of its own, and the local address is chosen afresh for the new peer. The
+  // descriptor is kept for an address of its family; it is replaced for the
+  // other family, after a failed connect and when what the previous peer
+  // left cannot be cleared.
+  //
+  // Fails with "unknown network <network>", with the error of SplitAddress,
+  // ParsePort or Resolve, or, when no address can be connected, with
+  // "dial <network> <address>: <the last cause>". After a failure the socket
+  // has no peer until a later Connect succeeds; Send fails until then.
+  boost::asio::awaitable<Result<>> Connect(std::string_view network, std::string_view address,
+                                           Deadline deadline);
+
+  // Leaves the peer: nothing more reaches the socket, its local port is given
+  // up and Send fails, until the next Connect, which drops what had arrived
+  // before. Keeps the descriptor. Not an error when there is no peer.
+  void Disconnect();
+
+  // Sets the deadline of every later Send and Receive until the next
+  // Connect. Once it passes, the operation under way, and any later one,
+  // fails with "i/o timeout". Set it once per Connect.
   void SetDeadline(Deadline deadline);
 
-  // Sends `datagram` whole. Fails with "i/o timeout" at the deadline or with
-  // the socket's error text.
+  // Sends `datagram` whole to the peer. Fails with "i/o timeout" at the
+  // deadline or with the socket's error text.
   boost::asio::awaitable<Result<>> Send(std::string_view datagram);
 
-  // Receives one datagram into `buffer` and returns its length; the part of a
-  // longer datagram that does not fit is lost. Once the deadline has passed,
-  // only a datagram that is already there is taken, 64 at most; without one
-  // it fails with "i/o timeout". Fails with the socket's error text (such as "Connection
-  // refused" after the peer reported its port closed).
+  // Receives one datagram of the peer into `buffer` and returns its length;
+  // the part of a longer datagram that does not fit is lost. Once the
+  // deadline has passed, only a datagram that is already there is taken, 64
+  // at most; without one it fails with "i/o timeout". Fails with the socket's
+  // error text (such as "Connection refused" after the peer reported its port
+  // closed).
   boost::asio::awaitable<Result<size_t>> Receive(std::span<char> buffer);
 
  private:
@@ -62,10 +88,22 @@ class UdpSocket {
     boost::asio::ip::udp::socket socket;
     boost::asio::steady_timer timer;
     Deadline deadline = Deadline::max();
-    int late_reads = 0;  // reads past the deadline
+    int late_reads = 0;      // reads past the deadline
+    int family = AF_UNSPEC;  // of the descriptor, while it is open
+    bool connected = false;
   };
 
-  explicit UdpSocket(std::shared_ptr<State> state) : state_(std::move(state)) {}
+  // Leaves the current peer and drops what it left in the socket. Closes the
+  // socket when it cannot be cleared.
+  void Forget();
+
+  // Closes the descriptor.
+  void Close();
+
+  // Connects to one candidate address, on the descriptor held when it is of
+  // the candidate's family, else on a new one. Returns the errno of the
+  // failure, after which no descriptor is held.
+  std::expected<void, int> ConnectTo(const addrinfo& candidate);
 
   // A datagram that has already arrived, without waiting.
   Result<size_t> ReceiveQueued(std::span<char> buffer);

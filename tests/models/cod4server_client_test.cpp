@@ -4,12 +4,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <boost/asio/this_coro.hpp>
 #include <chrono>
 #include <future>
 #include <string>
 #include <vector>
 
 #include "models/cod4server.h"
+#include "models/cod4server_async.h"
+#include "platform/net/run_to_end.h"
 #include "tests/support/child_process.h"
 #include "tools/gameserver_standin/standin.h"
 
@@ -196,6 +199,57 @@ TEST(CoD4ServerClientTest, FailsToConnectToMalformedAddresses) {
   }
 }
 
+// One querier asks one server after another, of both families, with failures
+// between: each query's outcome is its own server's.
+TEST(StatusQuerierTest, EachQueryOfOneSocketGetsItsOwnServersOutcome) {
+  const auto match = StartStandIn(Behaviour::kMatch);
+  const auto silent = StartStandIn(Behaviour::kSilent);
+  ASSERT_TRUE(match && silent);
+  auto v6 = StandIn::Start({.host = "::1", .behaviour = Behaviour::kNoPlayers});
+  const auto query = [](std::string host, uint16_t port) {
+    return NewCOD4ServerStatus(std::move(host), std::to_string(port),
+                               std::chrono::milliseconds(300))
+        .value();
+  };
+  struct Case {
+    CoD4Server server;
+    std::string outcome;  // the error, or the number of players
+  };
+  std::vector<Case> cases = {
+      {query("127.0.0.1", ClosedPort()), "no data received from server: Connection refused"},
+      {query("127.0.0.1", match->port()), "6 players"},
+      {query("127.0.0.1", silent->port()), "no data received from server: i/o timeout"},
+      {query("127.0.0.1", match->port()), "6 players"},
+      {query("[::1", match->port()),
+       "could not connect to server: address [::1:" + std::to_string(match->port()) +
+           ": missing ']' in address"},
+      {query("127.0.0.1", match->port()), "6 players"},
+  };
+  if (v6) {
+    cases.push_back({query("[::1]", (*v6)->port()), "0 players"});
+    cases.push_back({query("127.0.0.1", match->port()), "6 players"});
+  }
+
+  const auto outcomes = platform::RunToEnd(
+      [&]() -> boost::asio::awaitable<platform::Result<std::vector<std::string>>> {
+        StatusQuerier querier(co_await boost::asio::this_coro::executor);
+        std::vector<std::string> seen;
+        for (const Case& c : cases) {
+          const platform::Result<CoD4ServerStatus> status =
+              co_await querier.GetServerStatus(c.server);
+          seen.push_back(status ? std::to_string(status->Score.size()) + " players"
+                                : status.error().message());
+        }
+        co_return seen;
+      }());
+  ASSERT_TRUE(outcomes.has_value());
+  ASSERT_EQ(outcomes->size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ((*outcomes)[i], cases[i].outcome) << "query " << i;
+  }
+  EXPECT_EQ(match->requests(), 3 + (v6 ? 1 : 0));
+}
+
 TEST(GameserverStandinTest, AnswersUntilTerminated) {
   testing_support::ChildProcess process(
       {.program = GAMESERVER_STANDIN_BINARY, .args = {"--port", "0", "--players", "3"}});
@@ -210,7 +264,7 @@ TEST(GameserverStandinTest, AnswersUntilTerminated) {
   const auto status = Client(host, line.substr(colon + 1)).GetServerStatus();
   ASSERT_TRUE(status.has_value()) << status.error().message();
   EXPECT_EQ(status->Score.size(), 3u);
-  EXPECT_THAT(status->serverData.at("sv_hostname"), HasSubstr("<span style="));
+  EXPECT_THAT(status->serverData().at("sv_hostname"), HasSubstr("<span style="));
   EXPECT_EQ(process.Terminate(), 0);
 }
 

@@ -78,12 +78,17 @@ TEST(ParseServerDataTest, ReadsTheVariablesLine) {
   ASSERT_TRUE(status.has_value()) << status.error().message();
   EXPECT_EQ(status->raw, data);
   EXPECT_EQ(status->MapName, "mp_crash");  // the last of a repeated key wins
-  EXPECT_EQ(status->serverData.at("_Maps"), "mp_a,mp_b,mp_c");
+  EXPECT_EQ(status->serverData().at("_Maps"), "mp_a,mp_b,mp_c");
   EXPECT_EQ(
-      status->serverData.at("sv_hostname"),
+      status->serverData().at("sv_hostname"),
       "<span style=\"color:#F65A5A;\">Red </span><span style=\"color:#FFFFFF;\">Server</span>");
-  EXPECT_FALSE(status->serverData.contains("junk"));
-  EXPECT_FALSE(status->serverData.contains("dangling"));
+  EXPECT_FALSE(status->serverData().contains("junk"));
+  EXPECT_FALSE(status->serverData().contains("dangling"));
+  // One variable as sent, under the same rules.
+  EXPECT_EQ(status->Variable("mapname"), "mp_crash");
+  EXPECT_EQ(status->Variable("sv_hostname"), "^1Red ^7Server");
+  EXPECT_EQ(status->Variable("junk"), "");
+  EXPECT_EQ(status->Variable("dangling"), "");
   EXPECT_THAT(status->Score, IsEmpty());
   EXPECT_THAT(status->meta, IsEmpty());
 }
@@ -92,8 +97,8 @@ TEST(ParseServerDataTest, MissingVariablesReadAsEmpty) {
   const auto status = parseServerData(Reply("\\g_mapStartTime\\Sun Mar 10 21:07:44 2024", "\n"));
   ASSERT_TRUE(status.has_value()) << status.error().message();
   EXPECT_EQ(status->MapName, "");
-  EXPECT_EQ(status->serverData.at("sv_hostname"), "");
-  EXPECT_EQ(status->serverData.at("_Maps"), "");
+  EXPECT_EQ(status->serverData().at("sv_hostname"), "");
+  EXPECT_EQ(status->serverData().at("_Maps"), "");
   EXPECT_THAT(status->Score, IsEmpty());
 }
 
@@ -363,9 +368,9 @@ TEST(ParseServerDataTest, ReadsAFullServer) {
   ASSERT_TRUE(status.has_value()) << status.error().message();
   EXPECT_EQ(status->MapName, "mp_strike");
   EXPECT_EQ(status->MapStartTime, platform::TimePoint::FromUnix(kStartUtc));
-  EXPECT_EQ(status->serverData.at("g_gametype"), "sd");
-  EXPECT_EQ(status->serverData.at("_Maps"), "mp_crash,mp_strike,mp_backlot,mp_vacant");
-  EXPECT_EQ(status->serverData.at("_Admin"), "Clan ^1Red");  // only sv_hostname is converted
+  EXPECT_EQ(status->serverData().at("g_gametype"), "sd");
+  EXPECT_EQ(status->serverData().at("_Maps"), "mp_crash,mp_strike,mp_backlot,mp_vacant");
+  EXPECT_EQ(status->serverData().at("_Admin"), "Clan ^1Red");  // only sv_hostname is converted
   ASSERT_EQ(status->Score.size(), 18u);
   EXPECT_EQ(status->Score[0], Player("^1Red^7Baron", 120, 48));
   EXPECT_EQ(status->Score[3], Player("J\xC3\xA4ger", 80, 61));

@@ -32,8 +32,8 @@ TEST(LiveStatusBoardTest, AnAnswerKeepsWhatThePagesShowAndAFailureSinceWhen) {
   EXPECT_EQ(live.LastAnswer, At(0));
   EXPECT_EQ(live.Map, "mp_crash");
   EXPECT_EQ(live.Players, 2);
-  EXPECT_EQ(live.Gametype, reply.serverData.at("g_gametype"));
-  EXPECT_EQ(live.MaxPlayers, std::stoll(reply.serverData.at("sv_maxclients")));
+  EXPECT_EQ(live.Gametype, reply.serverData().at("g_gametype"));
+  EXPECT_EQ(live.MaxPlayers, std::stoll(reply.serverData().at("sv_maxclients")));
   // The name as the server sends it, carets kept, not the coloured markup.
   EXPECT_NE(live.Hostname.find('^'), std::string::npos) << live.Hostname;
   EXPECT_EQ(live.Hostname.find('<'), std::string::npos) << live.Hostname;

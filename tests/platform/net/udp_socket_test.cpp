@@ -171,28 +171,24 @@ asio::awaitable<std::vector<std::string>> LateAnswersOfA(Peer& a, Peer& b) {
   co_return datagrams;
 }
 
+// The address of a port that was open a moment ago and is closed now.
+std::string ClosedPort() {
+  const Peer gone;
+  return gone.address();
+}
+
 // A closed port is asked; its refusal arrives and is never read.
 asio::awaitable<std::vector<std::string>> UnreadRefusal(Peer& b) {
-  std::string closed_port;
-  {
-    const Peer gone;
-    closed_port = gone.address();
-  }
   UdpSocket socket(co_await asio::this_coro::executor);
-  co_await Ask(socket, closed_port, "to a closed port");
+  co_await Ask(socket, ClosedPort(), "to a closed port");
   std::this_thread::sleep_for(20ms);
   co_return co_await AskB(socket, b);
 }
 
 // A closed port is asked and its refusal read.
 asio::awaitable<std::vector<std::string>> ReadRefusal(Peer& b) {
-  std::string closed_port;
-  {
-    const Peer gone;
-    closed_port = gone.address();
-  }
   UdpSocket socket(co_await asio::this_coro::executor);
-  co_await Ask(socket, closed_port, "to a closed port");
+  co_await Ask(socket, ClosedPort(), "to a closed port");
   EXPECT_EQ((co_await ReadAll(socket)).second, "Connection refused");
   co_return co_await AskB(socket, b);
 }

@@ -23,7 +23,8 @@ TEST(PasswordHashTest, OnlyWellFormedArgon2idHashesCount) {
   const std::string not_hashes[] = {
       "",
       "secret",
-      good.substr(0, good.size() - 5),
+      // Cut before its tag: a tag cut short can still be a well-formed, shorter one.
+      good.substr(0, good.rfind('$')),
       "$argon2i$" + good.substr(10),
       "$2y$10$abcdefghijklmnopqrstuuABCDEFGHIJKLMNOPQRSTUVWXYZ01234",
       good + std::string(1, '\0'),

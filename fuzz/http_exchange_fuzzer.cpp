@@ -145,7 +145,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Whatever the client sent, what comes back is HTTP or nothing.
   FUZZ_CHECK(answer.empty() || answer.starts_with("HTTP/1.1 ") || answer.starts_with("HTTP/1.0 "));
-  // A HEAD answer announces a length it does not send.
-  if (!fuzz::AsText(data, size).starts_with("HEAD ")) FUZZ_CHECK(ARefusalIsTheOnlyAnswer(answer));
+  // A HEAD answer announces a length it does not send. The server drops the
+  // line ends before a request line, so the first request starts after them.
+  const std::string_view sent = fuzz::AsText(data, size);
+  const std::string_view first_request =
+      sent.substr(std::min(sent.find_first_not_of("\r\n"), sent.size()));
+  if (!first_request.starts_with("HEAD ")) FUZZ_CHECK(ARefusalIsTheOnlyAnswer(answer));
   return 0;
 }

@@ -18,6 +18,10 @@
   const DASHES = ["", "7 4", "2 3"];
   const LABEL_GAP = 10; // px between two map names under the axis
   const LONGEST_LABEL = 16; // map names beyond this many characters are cut
+  // Closer than this (px between two maps), the points of a line would run
+  // into a blob: only the points of the map in the readout are drawn, and the
+  // rest stay as invisible targets that still show their values on hover.
+  const DISTINCT_POINTS = 12;
 
   const scores = document.getElementById("live-scores");
   const scoresPanel = scores?.closest("section");
@@ -31,7 +35,7 @@
   const buttons = new Map(); // player name -> legend button
   let race = null; // the last data drawn: { maps, players }
   let pinnedMap = null; // the map index a tap chose for the readout
-  let geometry = null; // the last drawing's maps and their x positions
+  let geometry = null; // the last drawing's maps, players drawn and x positions
   let drawnWidth = 0; // the width it was drawn for
 
   // The markup, all made here so that a page without script has none of it.
@@ -46,12 +50,19 @@
   const svg = svgElement("svg", {
     class: "chart",
     role: "img",
+    tabindex: "0",
     "aria-labelledby": "race-svg-title",
     "aria-describedby": "race-summary",
+    "aria-keyshortcuts": "ArrowLeft ArrowRight Home End Escape",
   });
   const frame = element("div", { class: "chart-frame" }); // the drawing's width
   frame.append(svg);
-  const readout = element("p", { class: "chart-readout" });
+  // The chosen map and the drawn players' totals after it; the arrow keys
+  // step through the maps, and each step is read out.
+  const readout = element("p", { class: "chart-readout", id: "race-readout", "aria-live": "polite" });
+  const readoutMap = element("span", { class: "chart-readout-map" });
+  const readoutValues = element("span", { class: "chart-readout-values" });
+  readout.append(readoutMap, readoutValues);
   const legend = element("div", { class: "chart-legend", role: "group", "aria-label": "Players on the chart" });
   const leaders = element("div", { class: "chart-legend-row" });
   const more = element("details", { class: "chart-more" });
@@ -106,13 +117,20 @@
     return name.length > LONGEST_LABEL ? `${name.slice(0, LONGEST_LABEL - 1)}…` : name;
   }
 
+  // A map's number under the axis and in the readout: its place among all the
+  // capture's maps, as in the exports, so that a map played twice in a
+  // rotation is told apart from its first game.
+  function numberedTitle(map) {
+    return `${map.number} ${shortMapName(mapTitle(map))}`;
+  }
+
   // The export as the chart needs it: per player the running total after
   // each map that counts (a map the operator left out counts in no total),
   // in the table's order.
   function raceOf(exported) {
     const counted = [];
     exported.maps.forEach((map, k) => map.excluded || counted.push(k));
-    const maps = counted.map((k) => exported.maps[k]);
+    const maps = counted.map((k) => ({ ...exported.maps[k], number: k + 1 }));
     const players = exported.players.map((player, rank) => {
       let sum = 0;
       const running = counted.map((k) => (sum += player.maps[k]?.score ?? 0));
@@ -228,14 +246,18 @@
     const axis = svgElement("g", { class: "chart-axis" });
     const at = Math.round(layout.bottom) + 0.5;
     axis.append(svgElement("line", { x1: layout.left, x2: layout.right, y1: at, y2: at }));
-    const names = maps.map((map) => shortMapName(mapTitle(map)));
+    const names = maps.map(numberedTitle);
     for (const { index, x } of placeLabels(layout.xs, names, layout.width, textWidth)) {
       const label = svgElement("text", { x, y: layout.height - 8, "text-anchor": "middle", "data-map": index });
       label.textContent = names[index];
-      label.append(svgTitle(`${mapTitle(maps[index])}, started ${startText(maps[index])}`));
+      label.append(svgTitle(columnTitle(maps[index])));
       axis.append(label);
     }
     return axis;
+  }
+
+  function columnTitle(map) {
+    return `Map ${map.number}: ${mapTitle(map)}, started ${startText(map)}`;
   }
 
   // One column per map under the lines: hovering one names its map and start
@@ -252,7 +274,7 @@
         width: to - from,
         height: layout.bottom - layout.top,
       });
-      column.append(svgTitle(`${mapTitle(map)}, started ${startText(map)}`));
+      column.append(svgTitle(columnTitle(map)));
       columns.append(column);
     });
     return columns;
@@ -270,7 +292,7 @@
     }
     player.running.forEach((value, k) => {
       const [cx, cy] = points[k];
-      const point = svgElement("circle", { cx, cy, r: maps.length > 1 ? 3 : 5 });
+      const point = svgElement("circle", { cx, cy, r: maps.length > 1 ? 3 : 5, "data-map": k });
       point.append(svgTitle(`${plainName(player.name)}: ${value} after ${mapTitle(maps[k])}`));
       group.append(point);
     });
@@ -285,7 +307,9 @@
     const layout = layoutFor(drawnWidth, maps, players, textWidth);
     if (!layout) return; // mid-layout: keep the last drawing
     const drawn = players.filter(isDrawn);
-    geometry = { maps, xs: layout.xs };
+    geometry = { maps, drawn, xs: layout.xs };
+    const spacing = maps.length > 1 ? layout.xs[1] - layout.xs[0] : Infinity;
+    svg.classList.toggle("is-dense", spacing < DISTINCT_POINTS);
 
     svg.setAttribute("width", layout.width);
     svg.setAttribute("height", layout.height);
@@ -302,16 +326,32 @@
     showMap(pinnedMap);
   }
 
-  // The readout under the chart: the chosen map, else the latest one.
+  // Sets a node's text unless it is that already, so that a live region
+  // says nothing when a refresh redraws the same readout.
+  function setText(node, text) {
+    if (node.textContent !== text) node.textContent = text;
+  }
+
+  // The readout under the chart: the chosen map, else the latest one, with
+  // each drawn player's total after it, highest first; that map's points are
+  // marked on the lines.
   function showMap(index) {
-    const { maps, xs } = geometry;
+    const { maps, drawn, xs } = geometry;
     const k = index !== null && index < maps.length ? index : maps.length - 1;
     const latest = k === maps.length - 1 && index === null ? "Latest map: " : "";
-    readout.textContent = `${latest}${mapTitle(maps[k])}, started ${startText(maps[k])}`;
+    setText(readoutMap, `${latest}${mapTitle(maps[k])}, started ${startText(maps[k])} (map ${maps[k].number}).`);
+    const totals = drawn
+      .map((player) => ({ name: plainName(player.name), value: player.running[k] }))
+      .sort((a, b) => b.value - a.value)
+      .map(({ name, value }) => `${name} ${value}`);
+    setText(readoutValues, ` ${totals.join(", ")}`);
     const guide = svg.querySelector(".chart-guide");
     guide.setAttribute("x1", xs[k]);
     guide.setAttribute("x2", xs[k]);
     guide.classList.toggle("is-shown", index !== null);
+    for (const point of svg.querySelectorAll(".chart-series circle")) {
+      point.classList.toggle("is-marked", Number(point.dataset.map) === k);
+    }
   }
 
   function mapAt(event) {
@@ -334,6 +374,25 @@
     if (!geometry) return;
     const k = mapAt(event);
     pinnedMap = pinnedMap === k ? null : k;
+    showMap(pinnedMap);
+  });
+
+  // The keyboard's way through the maps: the arrows step, Home and End jump,
+  // Escape goes back to the latest map.
+  svg.addEventListener("keydown", (event) => {
+    if (!geometry) return;
+    const last = geometry.maps.length - 1;
+    const current = pinnedMap ?? last;
+    const next = {
+      ArrowLeft: Math.max(0, current - 1),
+      ArrowRight: Math.min(last, current + 1),
+      Home: 0,
+      End: last,
+      Escape: null,
+    }[event.key];
+    if (next === undefined) return;
+    event.preventDefault();
+    pinnedMap = next;
     showMap(pinnedMap);
   });
 

@@ -25,14 +25,14 @@ struct MarkerFile {
 inline constexpr MarkerFile kMarkerFiles[] = {
     {"views/layouts/base", "base", 5},
     {"views/components/navbar", "nav", 6},
-    {"views/components/capture_card", "card", 7},
-    {"views/components/ended_card", "ended", 8},
+    {"views/components/capture_card", "card", 9},
+    {"views/components/ended_card", "ended", 10},
     {"views/components/capture_table", "table", 24},
     {"views/components/input", "input", 7},
     {"views/capture/capture", "capture", 9},
     {"views/capture/capture_form", "form", 5},
     {"views/sign_in/sign_in_form", "signin", 5},
-    // views/home/index has no slots and gets no file: reading it would fail.
+    {"views/home/index", "home", 1},
 };
 
 // The root under which the marker files lie.

@@ -21,10 +21,14 @@ Component CaptureCard(models::Capture capture) {
     TRY(WriteLiteral(out, literals, 4));
     if (ctx.viewer().SeesOperatorControls()) {
       TRY(WriteLiteral(out, literals, 5));
-      WriteText(out, path);
+      WriteText(out, capture.Name);
       TRY(WriteLiteral(out, literals, 6));
+      WriteText(out, capture.Name);
+      TRY(WriteLiteral(out, literals, 7));
+      WriteText(out, path);
+      TRY(WriteLiteral(out, literals, 8));
     }
-    return WriteLiteral(out, literals, 7);
+    return WriteLiteral(out, literals, 9);
   });
 }
 

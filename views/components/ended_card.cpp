@@ -31,8 +31,14 @@ Component EndedCard(models::EndedCapture ended) {
     TRY(WriteLiteral(out, literals, 5));
     WriteText(out, MapCountText(ended.End.MapCount));
     TRY(WriteLiteral(out, literals, 6));
-    if (ctx.viewer().SeesOperatorControls()) TRY(WriteLiteral(out, literals, 7));
-    return WriteLiteral(out, literals, 8);
+    if (ctx.viewer().SeesOperatorControls()) {
+      TRY(WriteLiteral(out, literals, 7));
+      WriteText(out, ended.Record.Name);
+      TRY(WriteLiteral(out, literals, 8));
+      WriteText(out, ended.Record.Name);
+      TRY(WriteLiteral(out, literals, 9));
+    }
+    return WriteLiteral(out, literals, 10);
   });
 }
 

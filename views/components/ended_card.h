@@ -10,8 +10,9 @@ namespace views {
 // through SanitizeUrl, slot 2, Name, slot 3, RelativeTimeText(Start), slot 4,
 // the end as "ended " and RelativeTimeText(EndedAt) ("ended at an unknown
 // time" without one), slot 5, the map count ("1 map", "3 maps"), slot 6, then
-// slot 7 (Resume and Delete) only for a viewer who sees operator controls,
-// and slot 8. Every value is escaped.
+// only for a viewer who sees operator controls, Resume and Delete: slot 7,
+// Name (in Resume's label), slot 8, Name (in Delete's label), slot 9; and
+// slot 10. Every value is escaped.
 Component EndedCard(models::EndedCapture ended);
 
 }  // namespace views

@@ -8,10 +8,10 @@
 
 namespace views {
 
-// The home page: inside Base, one CaptureCard per capture in list order, with
-// no markup of its own between, before or after the cards (so the file
-// views/home/index_literals.txt is never read); then, only when there are
-// ended captures, their EndedList.
+// The home page: inside Base, when there are captures, literal slot 1 of
+// views/home/index (their heading) and one CaptureCard per capture in list
+// order; then, only when there are ended captures, their EndedList. With
+// neither, the body is empty and the literal file is not read.
 Component Index(std::vector<models::Capture> captures,
                 std::vector<models::EndedCapture> ended = {});
 

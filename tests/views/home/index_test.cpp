@@ -19,17 +19,17 @@ models::Capture Named(int64_t id, std::string name) {
 
 std::string Card(int64_t id, const std::string& name) {
   const std::string path = "/captures/" + std::to_string(id);
-  return "[card1]" + path + "[card2]" + name + "[card3]a few seconds ago[card4][card5]" + path +
-         "[card6][card7]";
+  return "[card1]" + path + "[card2]" + name + "[card3]a few seconds ago[card4][card5]" + name +
+         "[card6]" + name + "[card7]" + path + "[card8][card9]";
 }
 
 TEST_F(IndexTest, WithoutCapturesTheBodyIsEmpty) {
   EXPECT_EQ(Rendered(Index({})), "[base1][nav1][nav2][nav6][base2][base3][base4][base5]");
 }
 
-TEST_F(IndexTest, WritesOneCardPerCaptureInListOrder) {
+TEST_F(IndexTest, WritesTheHeadingThenOneCardPerCaptureInListOrder) {
   EXPECT_EQ(Rendered(Index({Named(3, "third"), Named(1, "first"), Named(2, "second")})),
-            "[base1][nav1][nav2][nav6][base2]" + Card(3, "third") + Card(1, "first") +
+            "[base1][nav1][nav2][nav6][base2][home1]" + Card(3, "third") + Card(1, "first") +
                 Card(2, "second") + "[base3][base4][base5]");
 }
 

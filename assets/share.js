@@ -93,10 +93,13 @@
     if (!link) return;
     const card = link.closest(".card");
     card.classList.add("is-new");
+    // Beside Copy link rather than in the title, which other scripts read
+    // as the capture's name.
     const mark = element("span", { class: "new-mark", id: "new-capture-mark" }, "New");
-    link.after(" ", mark);
     link.setAttribute("aria-describedby", mark.id);
-    card.querySelector(".card-body").append(shareControls(link.href, name));
+    const controls = shareControls(link.href, name);
+    controls.prepend(mark);
+    card.querySelector(".card-body").append(controls);
     link.focus();
   }
 

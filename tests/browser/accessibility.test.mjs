@@ -183,7 +183,8 @@ step("the capture just created is marked New, has the focus and copies its link"
   assert.equal(new URL(page.url()).pathname, "/");
   const card = page.locator("main > .card.is-new");
   assert.equal(await card.count(), 1);
-  assert.equal(await card.locator(".card-link").textContent(), CAPTURE_NAME);
+  // The title stays the name alone: the delete confirmation reads it.
+  assert.equal((await card.locator(".card-title").textContent()).trim(), CAPTURE_NAME);
   assert.equal(await card.locator(".new-mark").textContent(), "New");
   assert.ok(await card.locator(".new-mark").isVisible());
   assert.equal(await page.evaluate(() => document.activeElement?.textContent), CAPTURE_NAME, "the new card's link has the focus");
@@ -270,6 +271,13 @@ step("a long match's chart numbers its maps, draws no blob and steps by keyboard
   assert.match(await readout.textContent(), new RegExp(`^Latest map: ${latestMap}, started .+ \\(map ${LONG_MAPS}\\)\\.`));
   assert.equal(await readout.getAttribute("aria-live"), "polite");
   await audit("a11y-capture-long-ended");
+  // Between the two widths audited, too: the bar is at its fullest for the
+  // operator just above the phone layout's 480 px.
+  for (let width = 320; width <= 1280; width += 20) {
+    await page.setViewportSize({ width, height: 740 });
+    await checkTopBar(`the operator's bar at ${width} px`);
+  }
+  await page.setViewportSize(DESKTOP);
   await page.goto(`${scorekeeper.baseUrl}/`);
   await audit("a11y-home-ended-operator");
 });

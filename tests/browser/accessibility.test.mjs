@@ -36,7 +36,7 @@ const PHONE = { width: 360, height: 740 };
 const DESKTOP = { width: 1280, height: 800 };
 const FAILING_IMPACTS = new Set(["serious", "critical"]);
 // Of lesser impact, but what a screen reader's user finds the page by.
-const FAILING_RULES = new Set(["page-has-heading-one", "landmark-unique"]);
+const FAILING_RULES = new Set(["page-has-heading-one", "landmark-one-main", "landmark-unique"]);
 
 // A long match: a rotation of twelve maps played until the 93rd, 64 players.
 const ROTATION = [

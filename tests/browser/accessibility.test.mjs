@@ -225,6 +225,7 @@ step("a live capture's page copies its link, or selects it where the clipboard i
     return { value: field.value, whole: field.selectionStart === 0 && field.selectionEnd === field.value.length };
   });
   assert.deepEqual(selected, { value: `${scorekeeper.baseUrl}${livePath}`, whole: true });
+  await page.setViewportSize(PHONE);
   await page.screenshot({ path: join(options.screenshots, "a11y-copy-fallback-360.png"), fullPage: true });
   await page.reload();
   await page.waitForSelector(".chart-series");

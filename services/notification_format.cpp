@@ -171,6 +171,23 @@ ComposedMessage Webhook(const NotificationReport& report, platform::TimePoint se
 
 }  // namespace
 
+ComposedMessage TestNotification(models::NotificationFormat format, platform::TimePoint sent_at) {
+  constexpr std::string_view kWords = "A test from scorekeeper: notifications reach this channel.";
+  json document;
+  switch (format) {
+    case models::NotificationFormat::kDiscord:
+      document = {{"allowed_mentions", {{"parse", json::array()}}}, {"content", kWords}};
+      break;
+    case models::NotificationFormat::kSlack:
+      document = {{"text", kWords}};
+      break;
+    case models::NotificationFormat::kWebhook:
+      document = {{"event", "test"}, {"sent_at", TimeJson(sent_at)}};
+      break;
+  }
+  return {"application/json", Dump(document)};
+}
+
 NotificationComposer ComposeFromStore(std::shared_ptr<models::Persistence> store,
                                       std::string public_url) {
   return [store = std::move(store), public_url = std::move(public_url)](

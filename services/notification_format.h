@@ -31,6 +31,10 @@ inline constexpr size_t kMaxChatNameLength = 32;
 ComposedMessage FormatNotification(models::NotificationFormat format,
                                    const NotificationReport& report, platform::TimePoint sent_at);
 
+// A message that says only that it is a test, in `format`: for Discord and
+// Slack a line of text, for a webhook {"event": "test", "sent_at": ...}.
+ComposedMessage TestNotification(models::NotificationFormat format, platform::TimePoint sent_at);
+
 // The composer of delivery: each row's report read from `store` (links under
 // `public_url`), formatted for its target at the time of the send.
 NotificationComposer ComposeFromStore(std::shared_ptr<models::Persistence> store,

@@ -98,9 +98,12 @@ void NotificationDelivery::Deliver(const models::OutboxEntry& entry) {
   };
 
   platform::Result<ComposedMessage> message = compose_(entry);
-  if (!message) return give_up(message.error().message());
-  const auto reply = platform::net::PostHttp(entry.Url, message->content_type, message->body,
-                                             settings_.client, &stopping_);
+  // What is gone stays gone; a store that cannot read now may read later.
+  if (!message && message.error().IsNotFound()) return give_up(message.error().message());
+  const platform::Result<platform::net::HttpReply> reply =
+      message ? platform::net::PostHttp(entry.Url, message->content_type, message->body,
+                                        settings_.client, &stopping_)
+              : platform::Fail(message.error());
   if (!reply && stopping_) return;  // cut short: sent again after the next start
   const TimePoint now = TimePoint::Now();
   if (reply && reply->status >= 200 && reply->status < 300) {

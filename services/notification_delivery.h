@@ -24,8 +24,8 @@ struct ComposedMessage {
   std::string body;
 };
 
-// Makes the message of one outbox row; fails when what the row reports can no
-// longer be read (a capture deleted since), and delivery then gives it up.
+// Makes the message of one outbox row. A kNotFound failure (a capture deleted
+// since) makes delivery give the row up; any other is retried as a failed send.
 using NotificationComposer =
     std::function<platform::Result<ComposedMessage>(const models::OutboxEntry&)>;
 

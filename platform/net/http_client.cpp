@@ -84,8 +84,13 @@ size_t KeepBody(char* data, size_t size, size_t count, void* user) {
 }
 
 std::optional<std::chrono::seconds> ReadRetryAfter(std::string_view value) {
-  if (std::optional<uint64_t> seconds = ParseDecimalDigits(value)) {
-    return std::chrono::seconds(std::min<uint64_t>(*seconds, 86'400));
+  // Some receivers give a fraction ("1.5"): the wait is rounded up.
+  const size_t point = value.find('.');
+  const bool fraction =
+      point != std::string_view::npos && ParseDecimalDigits(value.substr(point + 1)).has_value();
+  if (std::optional<uint64_t> seconds =
+          ParseDecimalDigits(fraction ? value.substr(0, point) : value)) {
+    return std::chrono::seconds(std::min<uint64_t>(*seconds + (fraction ? 1 : 0), 86'400));
   }
   if (std::optional<TimePoint> at = ParseHttpDate(value)) {
     const int64_t nanos = at->NanosSince(TimePoint::Now());

@@ -27,7 +27,8 @@ struct HttpClientSettings {
 struct HttpReply {
   int status = 0;
   std::string body;  // at most max_reply_bytes of it
-  // Retry-After, in seconds or as a date, counted from now; none without one.
+  // Retry-After, in seconds (a fraction rounded up) or as a date, counted from
+  // now and at most a day; none without one or with one that does not read.
   std::optional<std::chrono::seconds> retry_after;
 };
 

@@ -53,7 +53,7 @@ TEST(NotificationUrlTest, TheHintShowsTheHostAndTheLastFourCharacters) {
 
 TEST(HttpClientTest, PostsTheBodyAndReadsTheAnswerWithoutFollowingIt) {
   NotificationReceiver receiver;
-  receiver.Script({{.status = 429, .headers = "Retry-After: 7\r\n"},
+  receiver.Script({{.status = 429, .headers = "Retry-After: 6.2\r\n"},
                    {.status = 302, .headers = "Location: http://127.0.0.1:1/elsewhere\r\n"},
                    {.status = 204}});
   const HttpClientSettings settings;

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "hash_password.h"
+#include "models/notification_store.h"
 #include "models/persistence.h"
 #include "operator_settings.h"
 #include "platform/dotenv.h"
@@ -29,8 +30,11 @@
 #include "platform/termination_signal.h"
 #include "public.h"
 #include "routes/metrics.h"
+#include "routes/notifications.h"
 #include "routes/routes.h"
 #include "services/capture.h"
+#include "services/notification_delivery.h"
+#include "services/notification_format.h"
 #include "services/scanner.h"
 #include "views/render.h"
 
@@ -44,6 +48,12 @@ namespace log = platform::log;
 // store has one writer connection, so more would only wait for it.
 constexpr size_t kMaxBlockingThreads = 16;
 constexpr size_t kMaxIdleBlockingThreads = 4;
+
+// The value of the environment variable `name`, empty when unset.
+std::string Setting(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
 
 template <typename T>
 T OrFatal(platform::Result<T> result) {
@@ -114,6 +124,17 @@ int main(int argc, char** argv) {
   auto server = routes::NewServer(cs, *blocking, sign_in,
                                   OrFatal(scorekeeper::TrustedProxyFromEnvironment()));
 
+  // Notifications: sent from the outbox on threads of their own, with links
+  // under PUBLIC_URL and NOTIFICATION_CA_FILE trusted beside the system's CAs.
+  auto notifications = OrFatal(models::NotificationStore::Of(store));
+  const platform::net::HttpClientSettings notification_client{.extra_ca_file =
+                                                                  Setting("NOTIFICATION_CA_FILE")};
+  auto delivery = std::make_unique<services::NotificationDelivery>(
+      notifications, services::ComposeFromStore(store, Setting("PUBLIC_URL")),
+      services::NotificationDelivery::Settings{.client = notification_client});
+  auto notification_routes = std::make_shared<routes::NotificationRoutes>(
+      server, notifications, *blocking, notification_client);
+
   // Raised by SIGTERM or SIGINT: the scanner starts no further poll.
   auto done = std::make_shared<platform::StopSignal>();
   std::unique_ptr<services::Scanner> scanner = services::NewScanner(store, 10s, done, live);
@@ -158,16 +179,31 @@ int main(int argc, char** argv) {
       {"POST", "/sign-in", &routes::Server::HandleSignIn, true},
       {"POST", "/sign-out", &routes::Server::HandleSignOut, true},
   };
-  auto add = [&](const Route& route) {
-    routes::HTTPHandler bound = routes::Bind(server, route.handler);
-    if (route.operator_only) bound = routes::OperatorOnly(server, std::move(bound));
+  auto add_bound = [&](std::string_view method, std::string_view pattern, routes::HTTPHandler bound,
+                       bool changes_state, bool operator_only) {
+    if (operator_only) bound = routes::OperatorOnly(server, std::move(bound));
     auto handler = routes::Make(std::move(bound));
-    if (route.changes_state)
-      handler = platform::http::RefuseCrossSite(std::move(handler), allowed_hosts);
-    handler = platform::http::CountRequests(std::string(route.pattern), std::move(handler));
-    OrFatal(router.Handle(route.method, route.pattern, std::move(handler), kMaxFormBodyBytes));
+    if (changes_state) handler = platform::http::RefuseCrossSite(std::move(handler), allowed_hosts);
+    handler = platform::http::CountRequests(std::string(pattern), std::move(handler));
+    OrFatal(router.Handle(method, pattern, std::move(handler), kMaxFormBodyBytes));
+  };
+  auto add = [&](const Route& route) {
+    add_bound(route.method, route.pattern, routes::Bind(server, route.handler), route.changes_state,
+              route.operator_only);
   };
   for (const Route& route : table) add(route);
+  // The operator's notification targets.
+  add_bound("GET", "/notifications",
+            routes::Bind(notification_routes, &routes::NotificationRoutes::HandlePage), false,
+            true);
+  add_bound("POST", "/notifications",
+            routes::Bind(notification_routes, &routes::NotificationRoutes::HandleCreate), true,
+            true);
+  add_bound("POST", "/notifications/{id}/test",
+            routes::Bind(notification_routes, &routes::NotificationRoutes::HandleTest), true, true);
+  add_bound("POST", "/notifications/{id}/delete",
+            routes::Bind(notification_routes, &routes::NotificationRoutes::HandleDelete), true,
+            true);
   if (sign_in) {
     for (const Route& route : sign_in_table) add(route);
   }
@@ -211,15 +247,18 @@ int main(int argc, char** argv) {
   if (serving_metrics.joinable()) serving_metrics.join();
   if (watching.joinable()) watching.join();
   scanning.join();
+  delivery.reset();  // sends in flight are cut short; their rows stay for the next start
   metrics.reset();
   // Joined before the server goes: its work resumes the server's coroutines.
   // Work that the server's grace left waiting is not started.
   blocking.reset();
   http.reset();
   cs.reset();
+  notification_routes.reset();
   server.reset();
   sign_in.reset();
   scanner.reset();
+  notifications.reset();
   store.reset();  // the last holder: this closes the database
   log::Info("stopped", {{"signal", std::string(stopped_by)}});
   return 0;

@@ -10,6 +10,7 @@
 #include "models/capture.h"
 #include "models/capture_end.h"
 #include "models/map_clock.h"
+#include "models/notification_event.h"
 #include "platform/error.h"
 
 namespace models {
@@ -139,6 +140,12 @@ class Persistence {
   // cannot be read is left out, as GetCaptures leaves it out (which alone
   // reports it).
   virtual Result<std::vector<EndedCapture>> GetEndedCaptures() = 0;
+
+  // Writes the event to the outbox for every notification target that wants
+  // it (models/notification_store.h), inside the write under way when called
+  // from a WriteTogether. No target that wants it is not an error. This
+  // default keeps nothing, for stores that send no notifications.
+  virtual Result<> QueueNotification(const NotificationEvent& /*event*/) { return {}; }
 
   // Runs `work`, which calls operations of the store it is given, so that its
   // writes take effect together or not at all and no other writer comes

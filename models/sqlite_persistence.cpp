@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <variant>
 
+#include "models/notification_store.h"
 #include "models/text_value.h"
 #include "models/time_text.h"
 #include "platform/sqlite/run_on_writer.h"
@@ -241,7 +242,7 @@ Result<> SQLitePersistence::CreateTables() {
         TRY(Finish(statement));
       }
     }
-    return {};
+    return CreateNotificationTables(connection);
   });
 }
 
@@ -589,6 +590,15 @@ Result<CaptureEnd> ReadCaptureEnd(Connection& connection, int64_t captureID) {
 Result<> SQLitePersistence::EndCapture(int64_t id, TimePoint at) {
   const std::string at_text = TRY(TimeText(at));
   return RunOnWriter(db_, [&](Connection& connection) -> Result<> {
+    // Only the end of a running capture is news; moving an end time is not.
+    Statement running =
+        TRY(connection.Prepare(R"(SELECT "active" FROM "captures" WHERE "id" = ?)"));
+    BindId(running, id);
+    if (TRY(running.Step()) && running.Int64(0) != 0) {
+      TRY(QueueNotificationOn(
+          connection, {.Kind = NotificationEventKind::kCaptureEnd, .CaptureID = id, .At = at}));
+    }
+    TRY(Finish(running));
     TRY(SetActive(connection, id, false));
     Statement statement = TRY(connection.Prepare(
         R"(INSERT INTO "capture_ends" ("capture_id", "ended_at") VALUES (?, ?) )"
@@ -655,6 +665,11 @@ Result<std::vector<EndedCapture>> SQLitePersistence::GetEndedCaptures() {
     }
   }
   return ended;
+}
+
+Result<> SQLitePersistence::QueueNotification(const NotificationEvent& event) {
+  return RunOnWriter(
+      db_, [&](Connection& connection) { return QueueNotificationOn(connection, event); });
 }
 
 Result<> SQLitePersistence::WriteTogether(const std::function<Result<>(Persistence&)>& work) {

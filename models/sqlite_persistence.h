@@ -37,9 +37,9 @@ class SQLitePersistence final : public Persistence {
 
   // Creates the tables captures, map_scores and scores where they do not
   // exist, in that order, then the indexes the reads need and the tables
-  // map_clocks and capture_ends, stopping at the first failure. An existing
-  // table is left as it is, whatever its columns; a file made before the
-  // indexes existed gains them.
+  // map_clocks and capture_ends and the notification tables, stopping at the first failure. An
+  // existing table is left as it is, whatever its columns; a file made before the indexes existed
+  // gains them.
   Result<> CreateTables();
 
   Result<> CreateCapture(Capture& capture) override;
@@ -62,9 +62,14 @@ class SQLitePersistence final : public Persistence {
   Result<CaptureEnd> GetCaptureEnd(int64_t captureID) override;
   Result<CaptureWithEnd> GetCaptureWithEnd(int64_t id) override;
   Result<std::vector<EndedCapture>> GetEndedCaptures() override;
+  Result<> QueueNotification(const NotificationEvent& event) override;
   // One write transaction on one connection, which the operations that
   // `work` calls on this thread use; a call inside another one joins it.
   Result<> WriteTogether(const std::function<Result<>(Persistence&)>& work) override;
+
+  // The connections, for the stores of other tables in the same file
+  // (models/notification_store.h), so that their writes share the one writer.
+  platform::sqlite::ConnectionPool& Pool() { return db_; }
 
  private:
   platform::sqlite::ConnectionPool db_;

@@ -110,4 +110,13 @@ Result<TimePoint> ParseTimeText(std::string_view text) {
   return *t;
 }
 
+platform::Result<std::string> UtcTimeText(platform::TimePoint t) {
+  // The stored form differs only in its separator and its zone.
+  std::string text = TRY(TimeText(t));
+  constexpr std::string_view kStoredZone = "+00:00";
+  text[10] = 'T';
+  text.replace(text.size() - kStoredZone.size(), kStoredZone.size(), "Z");
+  return text;
+}
+
 }  // namespace models

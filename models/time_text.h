@@ -17,6 +17,10 @@ namespace models {
 // sort among the others.
 platform::Result<std::string> TimeText(platform::TimePoint t);
 
+// `t` in RFC 3339 UTC, to the microsecond as it is stored:
+// "2024-06-03T21:54:45.12Z", "2024-06-03T21:54:45Z". Fails as TimeText does.
+platform::Result<std::string> UtcTimeText(platform::TimePoint t);
+
 // Reads a stored time text: the form of TimeText (with up to nine fraction
 // digits), or the database's current_timestamp form "YYYY-MM-DD HH:MM:SS",
 // which is UTC. Any other text fails with "invalid time text" and the text.

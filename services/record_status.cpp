@@ -33,6 +33,12 @@ platform::Result<> RecordInOrder(models::Persistence& p, int64_t captureID,
   }
   LastPoll recorded;
   if (decision.is_new) {
+    if (last.Latest) {  // the map before has ended, with this poll as its end
+      TRY(p.QueueNotification({.Kind = models::NotificationEventKind::kMapEnd,
+                               .CaptureID = captureID,
+                               .MapScoreID = last.Latest->Map.ID,
+                               .At = asked}));
+    }
     if (TRY(EndsAtMapLimit(p, captureID))) return {};  // the map after the last is not recorded
     map_score = {.CaptureID = captureID,
                  .StartTime = decision.start,

@@ -18,7 +18,8 @@ namespace services {
 // - a new map score when DecideMap finds a new map, or when the latest map
 //   started again under its name (RestartedSameMap, services/map_restart.h):
 //   the map score before stays as it was; a new map score keeps the reply's
-//   g_gametype;
+//   g_gametype; the map score before is then reported ended (a map_end
+//   event in the store's outbox, models/notification_store.h);
 // - the clock of the map score the reply belongs to;
 // - every player's score and ping on that map score, each player named as
 //   TellApart (models/player_name.h) names him; a player whose name there

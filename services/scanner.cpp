@@ -143,9 +143,11 @@ Result<> Scanner::fetchInformation(const models::Capture& capture,
                                    platform::TimePoint asked) {
   if (!status) {
     live->Failed(capture.ID, status.error(), platform::TimePoint::Now());
+    down_watch_.Failed(*p, capture.ID, status.error(), asked);
     return platform::Fail(status.error());
   }
   live->Answered(capture.ID, *status, platform::TimePoint::Now());
+  down_watch_.Answered(*p, capture.ID, asked);
   log::Info("fetched data", {{"host", capture.Host}, {"map", status->MapName}});
   Result<> recorded = RecordStatus(*p, last_polls_, capture.ID, *status, asked);
   live->Recorded(capture.ID, recorded);

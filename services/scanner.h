@@ -17,6 +17,7 @@
 #include "services/captures_by_server.h"
 #include "services/last_polls.h"
 #include "services/live_status.h"
+#include "services/notification_server_watch.h"
 #include "services/poll_workers.h"
 
 namespace services {
@@ -99,7 +100,8 @@ class Scanner {
   std::atomic<bool> scanning_ = false;
   std::atomic<std::chrono::steady_clock::rep> progress_ = 0;  // steady_clock ticks
   std::shared_ptr<LiveStatusBoard> live;
-  LastPolls last_polls_;  // what each capture's next poll compares with
+  LastPolls last_polls_;        // what each capture's next poll compares with
+  ServerDownWatch down_watch_;  // queues server_down and server_up
 };
 
 // How many polls of a scan may be in flight at once: kMaxPollsInFlight, or a

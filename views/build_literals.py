@@ -41,6 +41,7 @@ SLOTS = {
     "capture/capture": 9,
     "capture/capture_form": 5,
     "sign_in/sign_in_form": 5,
+    "notifications/notifications_page": 29,
 }
 
 COMMENT = re.compile(r"\{#.*?#\}", re.S)

@@ -30,6 +30,12 @@ const std::string kExcludedMapsTable =
     R"(CREATE TABLE "excluded_maps" ("mapscore_id" INTEGER NOT NULL PRIMARY KEY))";
 const std::string kMapFirstSeenTable =
     R"(CREATE TABLE "map_first_seen" ("mapscore_id" INTEGER NOT NULL PRIMARY KEY, "first_seen" TIMESTAMP NOT NULL))";
+const std::string kNotificationTargetsTable =
+    R"(CREATE TABLE "notification_targets" ("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "kind" VARCHAR NOT NULL, "url" VARCHAR NOT NULL, "events" INTEGER NOT NULL, "created_at" TIMESTAMP NOT NULL, "last_delivery" TIMESTAMP, "last_error" VARCHAR))";
+const std::string kNotificationTargetCapturesTable =
+    R"(CREATE TABLE "notification_target_captures" ("target_id" INTEGER NOT NULL, "capture_id" INTEGER NOT NULL, PRIMARY KEY ("target_id", "capture_id")))";
+const std::string kNotificationOutboxTable =
+    R"(CREATE TABLE "notification_outbox" ("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "target_id" INTEGER NOT NULL, "event" VARCHAR NOT NULL, "capture_id" INTEGER NOT NULL, "mapscore_id" INTEGER, "reason" VARCHAR NOT NULL DEFAULT '', "happened_at" TIMESTAMP NOT NULL, "attempts" INTEGER NOT NULL DEFAULT 0, "next_attempt_at" TIMESTAMP NOT NULL, "given_up" BOOLEAN NOT NULL DEFAULT 0))";
 
 // 2024-06-03 21:54:45 UTC plus `nanos`.
 TimePoint June3(int64_t nanos = 0) { return TimePoint::FromUnix(1'717'451'685, nanos); }
@@ -98,6 +104,12 @@ TEST_F(SQLitePersistenceTest, CreatesTheTablesOnceAndLeavesThemOnTheNextOpen) {
       {"table", "map_game_types", kMapGameTypesTable},
       {"table", "excluded_maps", kExcludedMapsTable},
       {"table", "map_first_seen", kMapFirstSeenTable},
+      {"table", "notification_targets", kNotificationTargetsTable},
+      {"table", "notification_target_captures", kNotificationTargetCapturesTable},
+      {"index", "sqlite_autoindex_notification_target_captures_1", "NULL"},
+      {"table", "notification_outbox", kNotificationOutboxTable},
+      {"index", "notification_outbox_by_target",
+       R"(CREATE INDEX "notification_outbox_by_target" ON "notification_outbox" ("target_id", "given_up"))"},
   };
   EXPECT_EQ(scratch_.Query(schema), want);
   Stored(NewCapture("kept"));
@@ -121,7 +133,10 @@ TEST(SQLitePersistenceOpenTest, LeavesAnExistingTableWithOtherColumnsAlone) {
             {"capture_ends", kCaptureEndsTable},
             {"map_game_types", kMapGameTypesTable},
             {"excluded_maps", kExcludedMapsTable},
-            {"map_first_seen", kMapFirstSeenTable}}));
+            {"map_first_seen", kMapFirstSeenTable},
+            {"notification_targets", kNotificationTargetsTable},
+            {"notification_target_captures", kNotificationTargetCapturesTable},
+            {"notification_outbox", kNotificationOutboxTable}}));
 
   // Its statements then fail with the database's own error.
   Capture capture = NewCapture("x");

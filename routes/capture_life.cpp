@@ -51,9 +51,9 @@ Handled Server::HandleCaptureStatusJson(Request& r) {
   const models::CaptureEnd end = CO_TRY(cs->GetCaptureEnd(id));
   const std::string body = CO_TRY(StatusJson(end, cs->GetLiveStatus(id)));
   Response w;
-  w.headers().Set("Content-Type", "application/json");
-  w.headers().Set("Cache-Control", "no-store");
-  w.Write(body);
+  w.set("Content-Type", "application/json");
+  w.set("Cache-Control", "no-store");
+  w.body().append(body);
   co_return w;
 }
 

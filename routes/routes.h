@@ -17,7 +17,6 @@
 namespace routes {
 
 using platform::Result;
-using platform::http::Headers;
 using platform::http::Request;
 using platform::http::Response;
 

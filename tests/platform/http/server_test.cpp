@@ -327,6 +327,9 @@ TEST_F(ServerTest, RefusesMalformedRequestsAndCloses) {
   };
   const Case cases[] = {
       {"bad escape in the path", Get("/a%zz"), 400},
+      {"bad escape in the query", Get("/a?q=%zz"), 400},
+      {"byte a URL escapes", Get("/caf\xc3\xa9"), 400},
+      {"absolute form without an authority", Get("mailto:x"), 400},
       {"not a request line", "HELLO THERE\r\n\r\n", 400},
       {"relative target", Get("captures/7"), 400},
       {"broken chunk", "POST / HTTP/1.1\r\nHost: test\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",

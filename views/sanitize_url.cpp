@@ -2,8 +2,7 @@
 
 #include <algorithm>
 #include <array>
-
-#include "platform/text/ascii.h"
+#include <boost/beast/core/string.hpp>
 
 namespace views {
 
@@ -15,9 +14,8 @@ std::string SanitizeUrl(std::string_view url) {
 
   static constexpr std::array<std::string_view, 6> kSafeSchemes = {"http", "https", "mailto",
                                                                    "tel",  "ftp",   "ftps"};
-  const bool safe = std::ranges::any_of(kSafeSchemes, [scheme](std::string_view s) {
-    return platform::EqualsIgnoringCase(scheme, s);
-  });
+  const bool safe = std::ranges::any_of(
+      kSafeSchemes, [scheme](std::string_view s) { return boost::beast::iequals(scheme, s); });
   return safe ? std::string(url) : std::string(kUnsafeUrl);
 }
 

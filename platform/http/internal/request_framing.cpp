@@ -1,9 +1,8 @@
 #include "platform/http/internal/request_framing.h"
 
+#include <boost/beast/core/string.hpp>
 #include <boost/beast/http/rfc7230.hpp>
 #include <string_view>
-
-#include "platform/text/ascii.h"
 
 namespace platform::http {
 namespace {
@@ -27,7 +26,7 @@ FramingVerdict CheckFraming(const bhttp::fields& fields, unsigned version) {
       ++codings;
       // A coding after chunked is applied to the chunked framing itself.
       if (chunked_seen) return kBadRequest;
-      if (EqualsIgnoringCase(coding, "chunked")) {
+      if (boost::beast::iequals(coding, "chunked")) {
         chunked_seen = true;
       } else {
         unknown_coding = true;

@@ -1,13 +1,13 @@
 #include "platform/http/internal/response_framing.h"
 
 #include <algorithm>
+#include <boost/beast/core/string.hpp>
 #include <boost/beast/http/rfc7230.hpp>
 #include <string>
 #include <string_view>
 
 #include "platform/http/error_text.h"
 #include "platform/http/internal/sniff.h"
-#include "platform/text/ascii.h"
 #include "platform/text/http_date.h"
 #include "platform/time_point.h"
 
@@ -21,7 +21,7 @@ bool StatusHasBody(int status) { return status >= 200 && status != 204 && status
 bool AsksToClose(std::string_view connection) {
   bhttp::token_list tokens(connection);
   return std::any_of(tokens.begin(), tokens.end(),
-                     [](std::string_view token) { return EqualsIgnoringCase(token, "close"); });
+                     [](std::string_view token) { return boost::beast::iequals(token, "close"); });
 }
 
 bool BreaksLine(std::string_view value) { return value.find_first_of("\r\n") != value.npos; }

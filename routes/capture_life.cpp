@@ -13,8 +13,7 @@ std::string PagePath(int64_t id) { return "/captures/" + std::to_string(id); }
 // The redirect to the capture's page once `change` (a write to the store,
 // done on `blocking`) has succeeded.
 template <typename Change>
-Handled RedirectAfter(platform::http::BlockingPool& blocking, Request& r, int64_t id,
-                      Change change) {
+Handled RedirectAfter(platform::BlockingPool& blocking, Request& r, int64_t id, Change change) {
   Result<> changed = co_await blocking.Run(std::move(change));
   CO_TRY(std::move(changed));
   Response w;

@@ -9,7 +9,7 @@
 namespace routes {
 
 std::shared_ptr<Server> NewServer(std::shared_ptr<services::CaptureService> cs,
-                                  platform::http::BlockingPool& blocking,
+                                  platform::BlockingPool& blocking,
                                   std::shared_ptr<services::OperatorSignIn> sign_in,
                                   std::string trusted_proxy) {
   return std::make_shared<Server>(std::move(cs), blocking, std::move(sign_in),
@@ -25,7 +25,7 @@ namespace {
 Handled RunCatching(const HTTPHandler& h, Request& r) {
   try {
     co_return co_await h(r);
-  } catch (const platform::http::WorkNotStarted&) {
+  } catch (const platform::WorkNotStarted&) {
     throw;
   } catch (const std::exception& exception) {
     co_return platform::Fail(platform::Error::Other(exception.what()));

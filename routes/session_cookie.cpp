@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <boost/beast/core/string.hpp>
 
-#include "platform/http/cookie.h"
+#include "platform/http/request.h"
 #include "platform/text/ascii.h"
 #include "platform/url_escape.h"
 

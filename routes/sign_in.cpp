@@ -2,7 +2,7 @@
 
 #include "platform/form.h"
 #include "platform/http/client_address.h"
-#include "platform/http/local_path.h"
+#include "platform/local_path.h"
 #include "routes/routes.h"
 #include "routes/session_cookie.h"
 #include "views/sign_in/sign_in_form.h"
@@ -16,7 +16,7 @@ using Outcome = services::OperatorSignIn::Outcome;
 // other than the sign-in page itself, else "/".
 std::string NextPath(const platform::FormValues& form) {
   const std::string_view next = form.Get("next");
-  if (!platform::http::IsLocalPath(next) || next.starts_with("/sign-in")) return "/";
+  if (!platform::IsLocalPath(next) || next.starts_with("/sign-in")) return "/";
   return std::string(next);
 }
 

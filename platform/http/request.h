@@ -1,9 +1,11 @@
 #pragma once
 
+#include <boost/beast/http/fields.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,5 +45,12 @@ struct Request : RequestMessage {
   // The path in the form the router matches: raw_path when kept, else path.
   std::string_view MatchPath() const { return raw_path.empty() ? path : raw_path; }
 };
+
+// The value of the cookie `name` in the Cookie fields of `fields`
+// ("a=1; b=2"), the first one when it is given more than once. None when
+// there is no such cookie; an empty value is a value. Optional white space
+// around each pair is dropped, and a pair without '=' is skipped.
+std::optional<std::string_view> CookieValue(const boost::beast::http::fields& fields,
+                                            std::string_view name);
 
 }  // namespace platform::http

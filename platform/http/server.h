@@ -11,7 +11,7 @@
 #include "platform/error.h"
 #include "platform/http/response.h"
 #include "platform/http/router.h"
-#include "platform/http/server_limits.h"
+#include "platform/http/internal/server_limits.h"
 
 namespace platform::http {
 

@@ -22,7 +22,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/http/blocking_pool.h"
+#include "platform/blocking_pool.h"
 #include "platform/http/client_address.h"
 #include "platform/http/error_text.h"
 #include "platform/http/internal/limit_reports.h"

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/http/blocking_pool.h"
+#include "platform/blocking_pool.h"
 #include "platform/text/http_date.h"
 #include "tests/support/raw_http_client.h"
 

@@ -1,4 +1,4 @@
-#include "platform/http/cookie.h"
+#include "platform/http/request.h"
 
 #include "platform/text/ascii.h"
 

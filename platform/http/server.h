@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "platform/error.h"
+#include "platform/http/internal/server_limits.h"
 #include "platform/http/response.h"
 #include "platform/http/router.h"
-#include "platform/http/internal/server_limits.h"
 
 namespace platform::http {
 

@@ -25,6 +25,7 @@
 #include "platform/blocking_pool.h"
 #include "platform/http/client_address.h"
 #include "platform/http/error_text.h"
+#include "platform/http/internal/compression.h"
 #include "platform/http/internal/limit_reports.h"
 #include "platform/http/internal/request_framing.h"
 #include "platform/http/internal/request_target.h"
@@ -373,6 +374,7 @@ asio::awaitable<Next> ServeRequest(Stream& stream, beast::flat_buffer& buffer,
   if (refusal != 0) co_return co_await Refuse(stream, limits, refusal, head_request);
 
   ResponseFraming framing{.head_request = head_request,
+                          .accepts_gzip = AcceptsGzip(request[bhttp::field::accept_encoding]),
                           .version = request.version(),
                           .keep_alive = request.keep_alive() && !framing_verdict.close_after};
   co_return co_await Send(stream, response, framing, limits, &shared.responses);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/http/error_text.h"
+#include "platform/http/internal/compression.h"
 #include "platform/http/internal/file_server_ranges.h"
 #include "platform/http/internal/sniff.h"
 #include "platform/text/http_date.h"
@@ -140,7 +141,8 @@ bool AnswerHeadOfWholeFile(Response& w, const Request& req, std::string_view nam
                            TimePoint modified, uint64_t size) {
   if (req.method_string() != "HEAD" || RangeApplies(req, modified.seconds)) return false;
   std::optional<std::string_view> content_type = ContentTypeByExtension(name);
-  if (!content_type) return false;
+  // A compressed answer's length is known only once the file is compressed.
+  if (!content_type || CompressesFor(req, *content_type, size)) return false;
   w.set("Accept-Ranges", "bytes");
   w.set("Content-Type", *content_type);
   w.set("Content-Length", std::to_string(size));

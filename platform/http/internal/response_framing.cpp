@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/http/error_text.h"
+#include "platform/http/internal/compression.h"
 #include "platform/http/internal/sniff.h"
 #include "platform/text/http_date.h"
 #include "platform/time_point.h"
@@ -53,6 +54,7 @@ bool CompleteResponse(Response& response, const ResponseFraming& framing) {
   if (!body.empty() && response.count(bhttp::field::content_type) == 0) {
     response.set(bhttp::field::content_type, DetectContentType(body));
   }
+  if (framing.accepts_gzip) CompressForGzipClient(response);
   if (response.count(bhttp::field::date) == 0) {
     response.set(bhttp::field::date, FormatHttpDate(TimePoint::Now()));
   }

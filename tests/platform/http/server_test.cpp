@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -524,6 +525,68 @@ TEST_F(ServerTest, HeadAnnouncesTheLengthButSendsNoBody) {
   RawResponse get = client.ReadResponse().value();
   EXPECT_EQ(get.status, 200);
   EXPECT_EQ(get.body, "hello");
+}
+
+// `gzip` decompressed; "not gzip" when it is no whole gzip stream.
+std::string Gunzip(std::string_view gzip) {
+  z_stream stream{};
+  if (inflateInit2(&stream, 15 + 16) != Z_OK) return "inflateInit2 failed";
+  std::string out(1 << 20, '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gzip.data()));
+  stream.avail_in = static_cast<uInt>(gzip.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int result = inflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  inflateEnd(&stream);
+  return result == Z_STREAM_END && stream.avail_in == 0 ? out : "not gzip";
+}
+
+TEST_F(ServerTest, TextAnswersGoGzipCompressedToClientsThatTakeIt) {
+  const std::string page =
+      "<!DOCTYPE html><html><body>" + std::string(4000, 's') + "</body></html>";
+  Start([&](Response& w, const Request& r) {
+    if (r.path == "/part") w.result(206);
+    if (r.path == "/png") w.set("Content-Type", "image/png");
+    w.set("ETag", "\"v1\"");
+    w.body() = r.path == "/small" ? std::string(page, 0, 100) : page;
+  });
+  struct Case {
+    std::string target;
+    std::string accept_encoding;
+    bool compressed;
+  };
+  const Case cases[] = {
+      {"/", "gzip, deflate, br", true}, {"/", "br;q=1, *;q=0.5", true},
+      {"/", "gzip;q=0", false},         {"/", "*;q=0.5, gzip;q=0.000", false},
+      {"/", "identity", false},         {"/small", "gzip", false},  // under a kilobyte
+      {"/png", "gzip", false},                                      // not text
+      {"/part", "gzip", false},  // a part of the uncompressed bytes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target + " " + c.accept_encoding);
+    const std::string fields = "Accept-Encoding: " + c.accept_encoding + "\r\n";
+    RawResponse get = Exchange(Get(c.target, "HTTP/1.1", fields));
+    EXPECT_EQ(get.headers.Value("Content-Length"), std::to_string(get.body.size()));
+    if (!c.compressed) {
+      EXPECT_FALSE(get.headers.Has("Content-Encoding"));
+      EXPECT_EQ(get.headers.Value("ETag"), "\"v1\"");
+      continue;
+    }
+    EXPECT_EQ(get.headers.Value("Content-Encoding"), "gzip");
+    EXPECT_EQ(get.headers.Value("Vary"), "Accept-Encoding");
+    EXPECT_EQ(get.headers.Value("ETag"), "\"v1-gz\"");
+    EXPECT_LT(get.body.size(), page.size() / 4);
+    EXPECT_EQ(Gunzip(get.body), page);
+
+    // HEAD: the same fields, no body.
+    RawHttpClient client = Connect();
+    ASSERT_TRUE(client.Send("HEAD / HTTP/1.1\r\nHost: test\r\n" + fields + "\r\n").has_value());
+    RawResponse head = client.ReadResponse(/*head_request=*/true).value();
+    EXPECT_EQ(head.headers.Value("Content-Encoding"), "gzip");
+    EXPECT_EQ(head.headers.Value("Content-Length"), get.headers.Value("Content-Length"));
+    EXPECT_EQ(head.body, "");
+  }
 }
 
 TEST_F(ServerTest, WorkOnThePoolIsCappedAndDoesNotDelayOtherConnections) {

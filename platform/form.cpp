@@ -1,7 +1,5 @@
 #include "platform/form.h"
 
-#include <boost/beast/core/string.hpp>
-
 #include "platform/text/ascii.h"
 #include "platform/url_escape.h"
 
@@ -15,7 +13,7 @@ bool HasFormUrlEncodedBody(const http::Request& request) {
   const std::string_view content_type = request["Content-Type"];
   const std::string_view media_type =
       TrimSpacesAndTabs(content_type.substr(0, content_type.find(';')));
-  return boost::beast::iequals(media_type, kFormUrlEncoded);
+  return EqualsIgnoringCase(media_type, kFormUrlEncoded);
 }
 
 // Adds the "key=value" pairs of `encoded`, separated by '&', to `form`.

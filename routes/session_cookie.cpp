@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <boost/beast/core/string.hpp>
 
 #include "platform/http/request.h"
 #include "platform/text/ascii.h"
@@ -22,7 +21,7 @@ std::string_view SessionToken(const platform::http::Request& r) {
 std::string SessionCookie(const platform::http::Request& r, std::string_view token,
                           long long max_age_seconds) {
   const bool https =
-      boost::beast::iequals(platform::TrimSpacesAndTabs(r["X-Forwarded-Proto"]), "https");
+      platform::EqualsIgnoringCase(platform::TrimSpacesAndTabs(r["X-Forwarded-Proto"]), "https");
   return fmt::format("{}={}; Path=/; Max-Age={}; HttpOnly; SameSite=Strict{}", kSessionCookie,
                      token, max_age_seconds, https ? "; Secure" : "");
 }

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <boost/beast/core/string.hpp>
+
+#include "platform/text/ascii.h"
 
 namespace views {
 
@@ -14,8 +15,9 @@ std::string SanitizeUrl(std::string_view url) {
 
   static constexpr std::array<std::string_view, 6> kSafeSchemes = {"http", "https", "mailto",
                                                                    "tel",  "ftp",   "ftps"};
-  const bool safe = std::ranges::any_of(
-      kSafeSchemes, [scheme](std::string_view s) { return boost::beast::iequals(scheme, s); });
+  const bool safe = std::ranges::any_of(kSafeSchemes, [scheme](std::string_view s) {
+    return platform::EqualsIgnoringCase(scheme, s);
+  });
   return safe ? std::string(url) : std::string(kUnsafeUrl);
 }
 

@@ -1,11 +1,11 @@
 #include "platform/http/cross_site.h"
 
-#include <boost/beast/core/string.hpp>
 #include <optional>
 #include <string_view>
 
 #include "platform/http/error_text.h"
 #include "platform/net/host_port.h"
+#include "platform/text/ascii.h"
 
 namespace platform::http {
 namespace {
@@ -32,22 +32,22 @@ bool SameSite(std::string_view origin, std::string_view host, const AllowedHosts
   size_t separator = origin.find("://");
   if (separator == std::string_view::npos) return false;
   std::string_view scheme = origin.substr(0, separator);
-  std::string_view default_port = boost::beast::iequals(scheme, "http")    ? "80"
-                                  : boost::beast::iequals(scheme, "https") ? "443"
-                                                                           : "";
+  std::string_view default_port = EqualsIgnoringCase(scheme, "http")    ? "80"
+                                  : EqualsIgnoringCase(scheme, "https") ? "443"
+                                                                        : "";
   auto from = ParseAuthority(origin.substr(separator + 3), default_port);
   if (!from || from->host.empty()) return false;
   if (allowed.Lists(from->host)) return true;
   auto to = ParseAuthority(host, default_port);
-  return to && boost::beast::iequals(from->host, to->host) && from->port == to->port;
+  return to && EqualsIgnoringCase(from->host, to->host) && from->port == to->port;
 }
 
 }  // namespace
 
 bool IsCrossSite(const Request& r, const AllowedHosts& allowed) {
   if (auto site = r.find("Sec-Fetch-Site"); site != r.end()) {
-    return !boost::beast::iequals(site->value(), "same-origin") &&
-           !boost::beast::iequals(site->value(), "none");
+    return !EqualsIgnoringCase(site->value(), "same-origin") &&
+           !EqualsIgnoringCase(site->value(), "none");
   }
   auto origin = r.find(boost::beast::http::field::origin);
   return origin != r.end() &&

@@ -7,6 +7,10 @@
 // numbers), with no regard to the locale.
 namespace platform {
 
+// Whether `a` and `b` are equal when ASCII letters are compared without
+// regard to case; other bytes must match exactly.
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+
 // Whether `c` is one of '0' to '9'.
 constexpr bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 

@@ -1,7 +1,5 @@
 #include "platform/text/scan.h"
 
-#include <boost/beast/core/string.hpp>
-
 #include "platform/text/ascii.h"
 
 namespace platform {
@@ -34,7 +32,7 @@ std::optional<int> TakeName(std::string_view& text, std::span<const std::string_
                             LetterCase letter_case) {
   for (size_t i = 0; i < names.size(); ++i) {
     const std::string_view front = text.substr(0, names[i].size());
-    const bool same = letter_case == LetterCase::kIgnored ? boost::beast::iequals(front, names[i])
+    const bool same = letter_case == LetterCase::kIgnored ? EqualsIgnoringCase(front, names[i])
                                                           : front == names[i];
     if (same) {
       text.remove_prefix(names[i].size());

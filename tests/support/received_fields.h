@@ -1,11 +1,12 @@
 #pragma once
 
-#include <boost/beast/core/string.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/text/ascii.h"
 
 namespace testing_support {
 
@@ -16,7 +17,7 @@ class ReceivedFields {
   // The first value of `name`, or none.
   std::optional<std::string_view> Get(std::string_view name) const {
     for (const auto& [key, value] : fields_) {
-      if (boost::beast::iequals(key, name)) return value;
+      if (platform::EqualsIgnoringCase(key, name)) return value;
     }
     return std::nullopt;
   }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <boost/beast/core/string.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -15,7 +14,6 @@ namespace platform::http {
 namespace {
 
 namespace bhttp = boost::beast::http;
-using boost::beast::iequals;
 
 // Fast rather than small: a page is compressed anew for each request.
 constexpr int kCompressionLevel = 1;
@@ -36,9 +34,9 @@ bool IsTextType(std::string_view content_type) {
   constexpr std::array kTextTypes = {std::string_view("application/json"),
                                      std::string_view("application/javascript"),
                                      std::string_view("image/svg+xml")};
-  if (media.size() > 5 && iequals(media.substr(0, 5), "text/")) return true;
+  if (media.size() > 5 && EqualsIgnoringCase(media.substr(0, 5), "text/")) return true;
   return std::any_of(kTextTypes.begin(), kTextTypes.end(),
-                     [media](std::string_view type) { return iequals(media, type); });
+                     [media](std::string_view type) { return EqualsIgnoringCase(media, type); });
 }
 
 bool StatusMayBeCompressed(int status) {
@@ -93,11 +91,11 @@ bool AcceptsGzip(std::string_view accept_encoding) {
       const size_t next = params.find(';');
       const std::string_view param = TrimSpacesAndTabs(params.substr(0, next));
       params.remove_prefix(next == std::string_view::npos ? params.size() : next + 1);
-      if (param.size() >= 2 && iequals(param.substr(0, 2), "q=")) {
+      if (param.size() >= 2 && EqualsIgnoringCase(param.substr(0, 2), "q=")) {
         accepted = !IsZeroQuality(TrimSpacesAndTabs(param.substr(2)));
       }
     }
-    if (iequals(name, "gzip")) gzip = accepted;
+    if (EqualsIgnoringCase(name, "gzip")) gzip = accepted;
     if (name == "*") any = accepted;
   }
   return gzip.value_or(any.value_or(false));

@@ -10,7 +10,6 @@
 #include <boost/beast/core/buffers_suffix.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/read_size.hpp>
-#include <boost/beast/core/string.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
@@ -31,6 +30,7 @@
 #include "platform/http/internal/request_target.h"
 #include "platform/http/internal/response_framing.h"
 #include "platform/net/client_network.h"
+#include "platform/text/ascii.h"
 
 namespace platform::http {
 namespace {
@@ -318,8 +318,7 @@ asio::awaitable<Next> ServeRequest(Stream& stream, beast::flat_buffer& buffer,
   auto target = ParseRequestTarget(message.method_string(), message.target());
   if (!target) co_return co_await Refuse(stream, limits, 400, head_request);
   const bool expects_continue =
-      message.version() == 11 &&
-      boost::beast::iequals(message[bhttp::field::expect], "100-continue");
+      message.version() == 11 && EqualsIgnoringCase(message[bhttp::field::expect], "100-continue");
   Request request;
   // The header moves into the request; the body follows once it is read.
   static_cast<RequestMessage&>(request) = std::move(parser.get());

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <boost/beast/core/string.hpp>
 #include <optional>
 #include <random>
 #include <utility>
@@ -11,6 +10,7 @@
 #include "platform/http/internal/compression.h"
 #include "platform/http/internal/file_server_ranges.h"
 #include "platform/http/internal/sniff.h"
+#include "platform/text/ascii.h"
 #include "platform/text/http_date.h"
 
 namespace platform::http {
@@ -51,7 +51,7 @@ std::optional<std::string_view> ContentTypeByExtension(std::string_view file_nam
   if (dot == std::string_view::npos) return std::nullopt;
   std::string_view extension = base.substr(dot);
   for (const auto& [known, type] : kTypes) {
-    if (boost::beast::iequals(known, extension)) return type;
+    if (EqualsIgnoringCase(known, extension)) return type;
   }
   return std::nullopt;
 }

@@ -1,7 +1,6 @@
 #include "platform/http/internal/file_server_ranges.h"
 
 #include <algorithm>
-#include <boost/beast/core/string.hpp>
 #include <optional>
 
 #include "platform/text/ascii.h"
@@ -62,7 +61,7 @@ RangeSelection SelectByteRanges(std::string_view range_header, uint64_t size) {
   constexpr std::string_view kUnit = "bytes=";
   RangeSelection whole;
   if (size == 0 || range_header.size() < kUnit.size() ||
-      !boost::beast::iequals(range_header.substr(0, kUnit.size()), kUnit)) {
+      !EqualsIgnoringCase(range_header.substr(0, kUnit.size()), kUnit)) {
     return whole;
   }
 

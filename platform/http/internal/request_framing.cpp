@@ -1,8 +1,9 @@
 #include "platform/http/internal/request_framing.h"
 
-#include <boost/beast/core/string.hpp>
 #include <boost/beast/http/rfc7230.hpp>
 #include <string_view>
+
+#include "platform/text/ascii.h"
 
 namespace platform::http {
 namespace {
@@ -26,7 +27,7 @@ FramingVerdict CheckFraming(const bhttp::fields& fields, unsigned version) {
       ++codings;
       // A coding after chunked is applied to the chunked framing itself.
       if (chunked_seen) return kBadRequest;
-      if (boost::beast::iequals(coding, "chunked")) {
+      if (EqualsIgnoringCase(coding, "chunked")) {
         chunked_seen = true;
       } else {
         unknown_coding = true;

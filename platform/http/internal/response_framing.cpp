@@ -1,7 +1,6 @@
 #include "platform/http/internal/response_framing.h"
 
 #include <algorithm>
-#include <boost/beast/core/string.hpp>
 #include <boost/beast/http/rfc7230.hpp>
 #include <string>
 #include <string_view>
@@ -9,6 +8,7 @@
 #include "platform/http/error_text.h"
 #include "platform/http/internal/compression.h"
 #include "platform/http/internal/sniff.h"
+#include "platform/text/ascii.h"
 #include "platform/text/http_date.h"
 #include "platform/time_point.h"
 
@@ -22,7 +22,7 @@ bool StatusHasBody(int status) { return status >= 200 && status != 204 && status
 bool AsksToClose(std::string_view connection) {
   bhttp::token_list tokens(connection);
   return std::any_of(tokens.begin(), tokens.end(),
-                     [](std::string_view token) { return boost::beast::iequals(token, "close"); });
+                     [](std::string_view token) { return EqualsIgnoringCase(token, "close"); });
 }
 
 bool BreaksLine(std::string_view value) { return value.find_first_of("\r\n") != value.npos; }

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/beast/core/string.hpp>
 #include <memory>
 
 namespace platform {
@@ -16,9 +15,7 @@ std::unique_ptr<char[]> ExactCopy(std::string_view text) {
   return copy;
 }
 
-// Protocol tokens are compared with Beast's iequals, which must not read past
-// either end (as the one in Boost 1.74 did) nor take other bytes for letters.
-TEST(AsciiTest, IequalsComparesLettersWithoutCaseAndEverythingElseExactly) {
+TEST(AsciiTest, ComparesLettersWithoutCaseAndEverythingElseExactly) {
   const struct {
     std::string_view a, b;
     bool equal;
@@ -36,7 +33,7 @@ TEST(AsciiTest, IequalsComparesLettersWithoutCaseAndEverythingElseExactly) {
   for (const auto& c : cases) {
     auto a = ExactCopy(c.a);
     auto b = ExactCopy(c.b);
-    EXPECT_EQ(boost::beast::iequals({a.get(), c.a.size()}, {b.get(), c.b.size()}), c.equal)
+    EXPECT_EQ(EqualsIgnoringCase({a.get(), c.a.size()}, {b.get(), c.b.size()}), c.equal)
         << '"' << c.a << "\" vs \"" << c.b << '"';
   }
 }

@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <optional>
-#include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "platform/text/ascii.h"
 
@@ -43,11 +44,14 @@ bool StatusMayBeCompressed(int status) {
   return status >= 200 && status != 204 && status != 206 && status != 304;
 }
 
-std::string Gzip(std::string_view bytes) {
+// `bytes` gzip-compressed; none when zlib cannot have the memory it needs,
+// or for more bytes than it takes at once.
+std::optional<std::string> Gzip(std::string_view bytes) {
+  if (bytes.size() > std::numeric_limits<uInt>::max() / 2) return std::nullopt;
   z_stream stream{};
   if (deflateInit2(&stream, kCompressionLevel, Z_DEFLATED, kGzipWindowBits, kMemoryLevel,
                    Z_DEFAULT_STRATEGY) != Z_OK) {
-    throw std::bad_alloc();
+    return std::nullopt;
   }
   std::string out(deflateBound(&stream, bytes.size()), '\0');
   stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
@@ -58,7 +62,7 @@ std::string Gzip(std::string_view bytes) {
   const int result = deflate(&stream, Z_FINISH);
   out.resize(stream.total_out);
   deflateEnd(&stream);
-  if (result != Z_STREAM_END) throw std::runtime_error("gzip: the stream did not finish");
+  if (result != Z_STREAM_END) return std::nullopt;
   return out;
 }
 
@@ -116,7 +120,9 @@ void CompressForGzipClient(Response& response) {
   if (!CompressesForGzipClient(response[bhttp::field::content_type], response.body().size())) {
     return;
   }
-  response.body() = Gzip(response.body());
+  std::optional<std::string> compressed = Gzip(response.body());
+  if (!compressed) return;
+  response.body() = std::move(*compressed);
   response.set(bhttp::field::content_encoding, "gzip");
   const std::string_view vary = response[bhttp::field::vary];
   response.set(bhttp::field::vary, vary.empty() ? std::string("Accept-Encoding")

@@ -28,7 +28,8 @@ bool CompressesFor(const Request& req, std::string_view content_type, size_t bod
 // status with a body other than 206 (a part of a range is a part of the
 // uncompressed bytes) without a Content-Encoding of its own: sets
 // Content-Encoding gzip, adds Accept-Encoding to Vary and makes an ETag
-// distinct from the uncompressed one ("x" becomes "x-gz").
+// distinct from the uncompressed one ("x" becomes "x-gz"). A body that zlib
+// cannot compress (for want of memory) goes as it is.
 void CompressForGzipClient(Response& response);
 
 }  // namespace platform::http

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <boost/beast/http/rfc7230.hpp>
+#include <boost/beast/http/status.hpp>
 #include <string>
 #include <string_view>
 
@@ -81,7 +82,11 @@ bool CompleteResponse(Response& response, const ResponseFraming& framing) {
   if (framing.head_request) std::string().swap(body);
   FlattenLineBreaks(response);
   response.version(11);
-  response.reason(ReasonPhrase(status));
+  // Beast writes its own phrase unless told another; ours differ for a few.
+  const std::string_view reason = ReasonPhrase(status);
+  if (reason != bhttp::obsolete_reason(static_cast<bhttp::status>(status))) {
+    response.reason(reason);
+  }
   return keep_alive;
 }
 

@@ -309,6 +309,7 @@ TEST_F(ServerTest, BodiesOverTheLimitAreAnswered413WithoutReachingTheHandler) {
     RawResponse response = client.ReadResponse().value();
     EXPECT_EQ(response.status, c.status);  // no 100 Continue first
     if (c.status == 413) {
+      EXPECT_EQ(response.reason, "Content Too Large");  // Beast's phrase is older
       EXPECT_EQ(response.body, "413 Content Too Large\n");
       EXPECT_EQ(response.headers.Value("Connection"), "close");
       EXPECT_TRUE(client.ServerClosed());

@@ -16,10 +16,10 @@
 #include "models/notification_store.h"
 #include "models/persistence.h"
 #include "operator_settings.h"
+#include "platform/blocking_pool.h"
 #include "platform/dotenv.h"
 #include "platform/file_limit.h"
 #include "platform/heap_reuse.h"
-#include "platform/http/blocking_pool.h"
 #include "platform/http/cross_site.h"
 #include "platform/http/request_metrics.h"
 #include "platform/http/router.h"
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
   auto cs = services::NewCaptureService(store, live);
   // The store's writes and the password checks of the handlers, off the I/O threads.
   auto blocking =
-      std::make_unique<platform::http::BlockingPool>(kMaxBlockingThreads, kMaxIdleBlockingThreads);
+      std::make_unique<platform::BlockingPool>(kMaxBlockingThreads, kMaxIdleBlockingThreads);
   auto server = routes::NewServer(cs, *blocking, sign_in,
                                   OrFatal(scorekeeper::TrustedProxyFromEnvironment()));
 

@@ -16,21 +16,21 @@ using platform::http::Request;
 using platform::http::Response;
 
 void Echo(Response& w, Request& req) {
-  std::string text = req.method + " " + req.path;
+  std::string text = std::string(req.method_string()) + " " + req.path;
   for (const auto& [name, value] : req.params) {
     FUZZ_CHECK(!value.empty());
     FUZZ_CHECK(value.find('/') == std::string::npos);
     text += " " + name + "=" + value;
   }
-  w.Write(text);
+  w.body().append(text);
 }
 
 void EchoForm(Response& w, Request& req) {
   platform::FormValues form = platform::ParseForm(req);
-  w.headers().Set("Location", "/");
-  w.WriteHeader(303);
-  w.Write(std::string(form.Get("host")) + ":" + std::string(form.Get("port")) + " " +
-          std::string(form.Get("name")));
+  w.set("Location", "/");
+  w.result(303);
+  w.body().append(std::string(form.Get("host")) + ":" + std::string(form.Get("port")) + " " +
+                  std::string(form.Get("name")));
 }
 
 void WriteFile(const std::filesystem::path& path, std::string_view content) {

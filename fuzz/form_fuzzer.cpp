@@ -27,17 +27,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto [query, body] = fuzz::SplitAt(text, '\n');
 
   platform::http::Request request;
-  request.method = "POST";
+  request.method_string("POST");
   request.raw_query = query;
-  request.body = body;
-  request.headers.Set("Content-Type", "application/x-www-form-urlencoded");
+  request.body() = body;
+  request.set("Content-Type", "application/x-www-form-urlencoded");
   (void)platform::ParseForm(request).Get("host");
 
   // A field given first in the body wins over the query and over itself later.
   platform::http::Request first;
   first.raw_query = "k=query";
-  first.body = "k=" + EscapeEveryByte(text) + "&" + std::string(body);
-  first.headers.Set("Content-Type", "application/x-www-form-urlencoded; charset=utf-8");
+  first.body() = "k=" + EscapeEveryByte(text) + "&" + std::string(body);
+  first.set("Content-Type", "application/x-www-form-urlencoded; charset=utf-8");
   FUZZ_CHECK(platform::ParseForm(first).Get("k") == text);
 
   auto path = platform::UnescapePath(platform::EscapePath(text));

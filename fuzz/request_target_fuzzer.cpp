@@ -30,13 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(path.has_value() && *path == parsed->path);
 
   platform::http::Request request;
-  request.method = method;
-  request.target = target;
+  request.method_string(method);
+  request.target(target);
   request.path = parsed->path;
   request.raw_path = parsed->raw_path;
   request.raw_query = parsed->raw_query;
   const platform::http::Route route = fixture.router.Lookup(request);
-  int status = testing_support::ServeNow(route.handler, request).status();
+  int status = testing_support::ServeNow(route.handler, request).result_int();
   FUZZ_CHECK(status >= 200 && status <= 599);
   return 0;
 }

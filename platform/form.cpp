@@ -9,8 +9,8 @@ namespace {
 constexpr std::string_view kFormUrlEncoded = "application/x-www-form-urlencoded";
 
 bool HasFormUrlEncodedBody(const http::Request& request) {
-  if (request.body.size() > http::kMaxRequestBodyBytes) return false;
-  const std::string_view content_type = request.headers.Value("Content-Type");
+  if (request.body().size() > http::kMaxRequestBodyBytes) return false;
+  const std::string_view content_type = request["Content-Type"];
   const std::string_view media_type =
       TrimSpacesAndTabs(content_type.substr(0, content_type.find(';')));
   return EqualsIgnoringCase(media_type, kFormUrlEncoded);
@@ -46,7 +46,7 @@ void FormValues::Add(std::string key, std::string value) {
 FormValues ParseForm(const http::Request& request) {
   FormValues form;
   // The body goes first, so that its values win over the query's.
-  if (HasFormUrlEncodedBody(request)) AddPairs(request.body, form);
+  if (HasFormUrlEncodedBody(request)) AddPairs(request.body(), form);
   AddPairs(request.raw_query, form);
   return form;
 }

@@ -2,69 +2,48 @@
 
 #include <fmt/format.h>
 
-#include "platform/text/ascii.h"
+#include <boost/url/encode.hpp>
+#include <boost/url/grammar/hexdig_chars.hpp>
+#include <boost/url/grammar/lut_chars.hpp>
+#include <boost/url/pct_string_view.hpp>
+#include <boost/url/rfc/unreserved_chars.hpp>
 
 namespace platform {
 namespace {
 
-bool IsUnreservedInPath(unsigned char c) {
-  if (IsAsciiAlphanumeric(static_cast<char>(c))) return true;
-  return std::string_view("-_.~$&+,/:;=@").find(static_cast<char>(c)) != std::string_view::npos;
-}
+namespace urls = boost::urls;
 
-bool IsUnreservedInQueryComponent(unsigned char c) {
-  if (IsAsciiAlphanumeric(static_cast<char>(c))) return true;
-  return std::string_view("-_.~/").find(static_cast<char>(c)) != std::string_view::npos;
-}
+constexpr urls::grammar::lut_chars kKeptInPath = urls::unreserved_chars + "$&+,/:;=@";
+constexpr urls::grammar::lut_chars kKeptInQueryComponent = urls::unreserved_chars + "/";
 
-// `text` with every byte that `keep` refuses written as %XX.
-std::string Escape(std::string_view text, bool (*keep)(unsigned char)) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (unsigned char c : text) {
-    if (keep(c)) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 15]);
+// The first escape of `escaped` that is not '%' and two hex digits; only
+// called for a text that has one.
+std::string_view FirstBadEscape(std::string_view escaped) {
+  for (size_t i = escaped.find('%'); i != std::string_view::npos; i = escaped.find('%', i + 1)) {
+    const std::string_view escape = escaped.substr(i, 3);
+    if (escape.size() < 3 || !urls::grammar::hexdig_chars(escape[1]) ||
+        !urls::grammar::hexdig_chars(escape[2])) {
+      return escape;
     }
   }
-  return out;
+  return {};
 }
 
 Result<std::string> Unescape(std::string_view escaped, bool plus_is_space) {
-  std::string out;
-  out.reserve(escaped.size());
-  for (size_t i = 0; i < escaped.size(); ++i) {
-    char c = escaped[i];
-    if (c == '%') {
-      const std::optional<int> hi =
-          i + 1 < escaped.size() ? HexDigitValue(escaped[i + 1]) : std::nullopt;
-      const std::optional<int> lo =
-          i + 2 < escaped.size() ? HexDigitValue(escaped[i + 2]) : std::nullopt;
-      if (!hi || !lo) {
-        return Fail(
-            Error::InvalidInput(fmt::format("invalid URL escape \"{}\"", escaped.substr(i, 3))));
-      }
-      out.push_back(static_cast<char>(*hi * 16 + *lo));
-      i += 2;
-    } else if (c == '+' && plus_is_space) {
-      out.push_back(' ');
-    } else {
-      out.push_back(c);
-    }
+  auto valid = urls::make_pct_string_view(escaped);
+  if (!valid) {
+    return Fail(
+        Error::InvalidInput(fmt::format("invalid URL escape \"{}\"", FirstBadEscape(escaped))));
   }
-  return out;
+  return valid->decode(urls::encoding_opts(plus_is_space));
 }
 
 }  // namespace
 
-std::string EscapePath(std::string_view path) { return Escape(path, IsUnreservedInPath); }
+std::string EscapePath(std::string_view path) { return urls::encode(path, kKeptInPath); }
 
 std::string EscapeQueryComponent(std::string_view text) {
-  return Escape(text, IsUnreservedInQueryComponent);
+  return urls::encode(text, kKeptInQueryComponent);
 }
 
 Result<std::string> UnescapePath(std::string_view escaped) { return Unescape(escaped, false); }

@@ -13,8 +13,7 @@ std::string PagePath(int64_t id) { return "/captures/" + std::to_string(id); }
 // The redirect to the capture's page once `change` (a write to the store,
 // done on `blocking`) has succeeded.
 template <typename Change>
-Handled RedirectAfter(platform::http::BlockingPool& blocking, Request& r, int64_t id,
-                      Change change) {
+Handled RedirectAfter(platform::BlockingPool& blocking, Request& r, int64_t id, Change change) {
   Result<> changed = co_await blocking.Run(std::move(change));
   CO_TRY(std::move(changed));
   Response w;
@@ -51,9 +50,9 @@ Handled Server::HandleCaptureStatusJson(Request& r) {
   const models::CaptureEnd end = CO_TRY(cs->GetCaptureEnd(id));
   const std::string body = CO_TRY(StatusJson(end, cs->GetLiveStatus(id)));
   Response w;
-  w.headers().Set("Content-Type", "application/json");
-  w.headers().Set("Cache-Control", "no-store");
-  w.Write(body);
+  w.set("Content-Type", "application/json");
+  w.set("Cache-Control", "no-store");
+  w.body().append(body);
   co_return w;
 }
 

@@ -38,9 +38,9 @@ Result<models::Capture> LoadCapture(services::CaptureService& cs, Request& r) {
 Response Download(const models::Capture& capture, std::string_view content_type,
                   std::string_view extension, const std::string& body) {
   Response w;
-  w.headers().Set("Content-Type", content_type);
-  w.headers().Set("Content-Disposition", AttachmentHeader(capture, extension));
-  w.Write(body);
+  w.set("Content-Type", content_type);
+  w.set("Content-Disposition", AttachmentHeader(capture, extension));
+  w.body().append(body);
   return w;
 }
 

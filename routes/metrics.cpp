@@ -34,8 +34,8 @@ platform::http::Router MetricsRoutes(std::shared_ptr<services::CaptureService> c
     const platform::http::HttpServer::Load now = load();
     connections.Set(static_cast<double>(now.connections));
     body_bytes.Set(static_cast<double>(now.body_bytes));
-    w.headers().Set("Content-Type", platform::metrics::kContentType);
-    w.Write(platform::metrics::Exposition());
+    w.set("Content-Type", platform::metrics::kContentType);
+    w.body().append(platform::metrics::Exposition());
   };
   platform::http::Router router;
   // The pattern is well-formed and the router empty: this cannot fail.

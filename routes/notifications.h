@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "models/notification_store.h"
-#include "platform/http/blocking_pool.h"
+#include "platform/blocking_pool.h"
 #include "platform/net/http_client.h"
 #include "routes/routes.h"
 #include "views/notifications/notifications_page.h"
@@ -18,8 +18,7 @@ class NotificationRoutes {
  public:
   NotificationRoutes(std::shared_ptr<Server> server,
                      std::shared_ptr<models::NotificationStore> store,
-                     platform::http::BlockingPool& blocking,
-                     platform::net::HttpClientSettings client)
+                     platform::BlockingPool& blocking, platform::net::HttpClientSettings client)
       : server_(std::move(server)),
         store_(std::move(store)),
         blocking_(blocking),
@@ -47,7 +46,7 @@ class NotificationRoutes {
 
   std::shared_ptr<Server> server_;
   std::shared_ptr<models::NotificationStore> store_;
-  platform::http::BlockingPool& blocking_;
+  platform::BlockingPool& blocking_;
   platform::net::HttpClientSettings client_;
 };
 

@@ -23,9 +23,9 @@ HTTPHandler OperatorOnly(std::shared_ptr<Server> server, HTTPHandler h) {
   return [server = std::move(server), h = std::move(h)](Request& r) -> Handled {
     if (CO_TRY(server->MayOperate(r))) co_return co_await h(r);
     Response w;
-    if (r.method == "GET" || r.method == "HEAD") {
-      w.headers().Set("Location", "/sign-in?next=" + platform::EscapeQueryComponent(ReturnPath(r)));
-      w.WriteHeader(303);
+    if (r.method_string() == "GET" || r.method_string() == "HEAD") {
+      w.set("Location", "/sign-in?next=" + platform::EscapeQueryComponent(ReturnPath(r)));
+      w.result(303);
     } else {
       platform::http::WriteErrorText(w, 401);
     }

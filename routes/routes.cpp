@@ -9,7 +9,7 @@
 namespace routes {
 
 std::shared_ptr<Server> NewServer(std::shared_ptr<services::CaptureService> cs,
-                                  platform::http::BlockingPool& blocking,
+                                  platform::BlockingPool& blocking,
                                   std::shared_ptr<services::OperatorSignIn> sign_in,
                                   std::string trusted_proxy) {
   return std::make_shared<Server>(std::move(cs), blocking, std::move(sign_in),
@@ -25,7 +25,7 @@ namespace {
 Handled RunCatching(const HTTPHandler& h, Request& r) {
   try {
     co_return co_await h(r);
-  } catch (const platform::http::WorkNotStarted&) {
+  } catch (const platform::WorkNotStarted&) {
     throw;
   } catch (const std::exception& exception) {
     co_return platform::Fail(platform::Error::Other(exception.what()));
@@ -40,7 +40,7 @@ Response FailureAnswer(const platform::Error& error) {
   if (error.IsUnavailable()) {
     // The store takes no writes for now; the operator is told why.
     platform::http::WriteErrorText(w, 503);
-    w.Write(error.message() + "\n");
+    w.body().append(error.message() + "\n");
     return w;
   }
   bool missing = error.IsNotFound() || error.IsInvalidInput();
@@ -71,25 +71,24 @@ Result<> Server::Render(Response& w, Request& r, const views::Component& c) {
   last_page_size.store(w.body().size(), std::memory_order_relaxed);
   // The pages load only the server's own script, style sheet and icon, and
   // no other site may frame them.
-  Headers& headers = w.headers();
-  headers.Set("Content-Security-Policy", kPagePolicy);
-  headers.Set("X-Content-Type-Options", "nosniff");
-  headers.Set("X-Frame-Options", "DENY");
-  headers.Set("Referrer-Policy", "same-origin");
+  w.set("Content-Security-Policy", kPagePolicy);
+  w.set("X-Content-Type-Options", "nosniff");
+  w.set("X-Frame-Options", "DENY");
+  w.set("Referrer-Policy", "same-origin");
   // Every page is an HTML document: its type is the one sniffing its first
   // bytes would give, without reading them.
-  headers.Set("Content-Type", "text/html; charset=utf-8");
+  w.set("Content-Type", "text/html; charset=utf-8");
   return {};
 }
 
 Result<> hxRedirect(Response& w, Request& r, std::string_view url) {
   // No redirect carries a body: a browser shows none, and a script reads the header.
-  if (!r.headers.Value("HX-Request").empty()) {
-    w.headers().Set("Hx-Redirect", url);
+  if (!r["HX-Request"].empty()) {
+    w.set("Hx-Redirect", url);
   } else {
-    w.headers().Set("Location", url);
+    w.set("Location", url);
   }
-  w.WriteHeader(303);
+  w.result(303);
   return {};
 }
 

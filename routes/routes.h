@@ -5,8 +5,8 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/blocking_pool.h"
 #include "platform/error.h"
-#include "platform/http/blocking_pool.h"
 #include "platform/http/request.h"
 #include "platform/http/response.h"
 #include "services/capture.h"
@@ -17,7 +17,6 @@
 namespace routes {
 
 using platform::Result;
-using platform::http::Headers;
 using platform::http::Request;
 using platform::http::Response;
 
@@ -39,7 +38,7 @@ class Server {
   // may operate and the sign-in routes are not served. `trusted_proxy` is the
   // address of the reverse proxy whose X-Forwarded-For counts
   // (platform/http/client_address.h), empty for none.
-  Server(std::shared_ptr<services::CaptureService> cs, platform::http::BlockingPool& blocking,
+  Server(std::shared_ptr<services::CaptureService> cs, platform::BlockingPool& blocking,
          std::shared_ptr<services::OperatorSignIn> sign_in = nullptr,
          std::string trusted_proxy = "")
       : cs(std::move(cs)),
@@ -123,7 +122,7 @@ class Server {
   Result<views::Viewer> ViewerOf(const Request& r);
 
   std::shared_ptr<services::CaptureService> cs;
-  platform::http::BlockingPool& blocking_;
+  platform::BlockingPool& blocking_;
   std::shared_ptr<services::OperatorSignIn> sign_in_;
   std::string trusted_proxy_;
 };
@@ -132,7 +131,7 @@ class Server {
 // through, awaiting what blocks on `blocking`, and the sign-in, if
 // configured (see Server).
 std::shared_ptr<Server> NewServer(std::shared_ptr<services::CaptureService> cs,
-                                  platform::http::BlockingPool& blocking,
+                                  platform::BlockingPool& blocking,
                                   std::shared_ptr<services::OperatorSignIn> sign_in = nullptr,
                                   std::string trusted_proxy = "");
 

@@ -2,7 +2,7 @@
 
 #include "platform/form.h"
 #include "platform/http/client_address.h"
-#include "platform/http/local_path.h"
+#include "platform/local_path.h"
 #include "routes/routes.h"
 #include "routes/session_cookie.h"
 #include "views/sign_in/sign_in_form.h"
@@ -16,7 +16,7 @@ using Outcome = services::OperatorSignIn::Outcome;
 // other than the sign-in page itself, else "/".
 std::string NextPath(const platform::FormValues& form) {
   const std::string_view next = form.Get("next");
-  if (!platform::http::IsLocalPath(next) || next.starts_with("/sign-in")) return "/";
+  if (!platform::IsLocalPath(next) || next.starts_with("/sign-in")) return "/";
   return std::string(next);
 }
 
@@ -54,18 +54,18 @@ Handled Server::HandleSignIn(Request& r) {
   switch (outcome.kind) {
     case Outcome::Kind::kSignedIn: {
       const auto max_age = services::OperatorSignIn::kSessionLifetime.count();
-      w.headers().Set("Set-Cookie", SessionCookie(r, outcome.token, max_age));
+      w.set("Set-Cookie", SessionCookie(r, outcome.token, max_age));
       CO_TRY(hxRedirect(w, r, next));
       break;
     }
     case Outcome::Kind::kWrongPassword:
-      w.WriteHeader(401);
+      w.result(401);
       CO_TRY(Render(w, r, views::SignInForm(next, "Wrong password")));
       break;
     case Outcome::Kind::kTooManyAttempts:
     case Outcome::Kind::kBusy:
-      w.headers().Set("Retry-After", std::to_string(outcome.retry_after.count()));
-      w.WriteHeader(429);
+      w.set("Retry-After", std::to_string(outcome.retry_after.count()));
+      w.result(429);
       CO_TRY(Render(w, r, views::SignInForm(next, RefusalMessage(outcome))));
       break;
   }
@@ -77,7 +77,7 @@ Handled Server::HandleSignOut(Request& r) {
   Result<> signed_out = co_await blocking_.Run([this, &token] { return sign_in_->SignOut(token); });
   CO_TRY(std::move(signed_out));
   Response w;
-  w.headers().Set("Set-Cookie", SessionCookie(r, "", 0));
+  w.set("Set-Cookie", SessionCookie(r, "", 0));
   CO_TRY(hxRedirect(w, r, "/"));
   co_return w;
 }

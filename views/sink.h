@@ -45,10 +45,9 @@ class Buffer final : public Sink {
   std::string& bytes_;
 };
 
-// The body of an HTTP response. Sets no status or header of its own: a
-// committed fragment makes the response a 200 unless the handler set a status
-// before. The body first makes room for `size_hint` more bytes (at most
-// kMaxSizeHint), so that a page of about that size grows it once.
+// The body of an HTTP response. Sets no status or header of its own: the
+// response stays a 200 unless the handler set another status. The body first makes room for
+// `size_hint` more bytes (at most kMaxSizeHint), so that a page of about that size grows it once.
 class ResponseSink final : public Sink {
  public:
   // Larger pages grow as they come: the room made for one is not held for
@@ -59,11 +58,10 @@ class ResponseSink final : public Sink {
       : response_(response), size_hint_(std::min(size_hint, kMaxSizeHint)) {}
 
   std::string& bytes() override {
-    std::string& body = response_.mutable_body();
+    std::string& body = response_.body();
     body.reserve(body.size() + size_hint_);
     return body;
   }
-  void Commit() override { response_.WriteHeader(200); }
 
  private:
   platform::http::Response& response_;

@@ -20,11 +20,11 @@ Result<std::string> ParseIpAddress(std::string_view text) {
 std::string ClientAddress(const Request& r, std::string_view trusted_proxy) {
   if (trusted_proxy.empty() || r.remote_address != trusted_proxy) return r.remote_address;
   std::string_view last_hop;
-  for (const auto& [field, value] : r.headers.fields()) {
-    if (!EqualsIgnoringCase(field, "X-Forwarded-For")) continue;
+  auto [first, last] = r.equal_range("X-Forwarded-For");
+  for (auto field = first; field != last; ++field) {
+    const std::string_view value = field->value();
     const size_t comma = value.rfind(',');
-    last_hop = comma == std::string::npos ? std::string_view(value)
-                                          : std::string_view(value).substr(comma + 1);
+    last_hop = comma == std::string_view::npos ? value : value.substr(comma + 1);
   }
   auto forwarded = ParseIpAddress(TrimSpacesAndTabs(last_hop));
   return forwarded ? *std::move(forwarded) : r.remote_address;

@@ -45,11 +45,13 @@ bool SameSite(std::string_view origin, std::string_view host, const AllowedHosts
 }  // namespace
 
 bool IsCrossSite(const Request& r, const AllowedHosts& allowed) {
-  if (auto site = r.headers.Get("Sec-Fetch-Site")) {
-    return !EqualsIgnoringCase(*site, "same-origin") && !EqualsIgnoringCase(*site, "none");
+  if (auto site = r.find("Sec-Fetch-Site"); site != r.end()) {
+    return !EqualsIgnoringCase(site->value(), "same-origin") &&
+           !EqualsIgnoringCase(site->value(), "none");
   }
-  auto origin = r.headers.Get("Origin");
-  return origin && !SameSite(*origin, r.headers.Value("Host"), allowed);
+  auto origin = r.find(boost::beast::http::field::origin);
+  return origin != r.end() &&
+         !SameSite(origin->value(), r[boost::beast::http::field::host], allowed);
 }
 
 Handler RefuseCrossSite(Handler handler, AllowedHosts allowed) {

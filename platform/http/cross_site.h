@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/http/allowed_hosts.h"
+#include "platform/http/internal/allowed_hosts.h"
 #include "platform/http/request.h"
 #include "platform/http/response.h"
 

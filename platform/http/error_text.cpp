@@ -26,16 +26,16 @@ std::string_view ReasonPhrase(int status) {
 }
 
 void WriteErrorText(Response& w, int status) {
-  w.headers().Set("Content-Type", "text/plain; charset=utf-8");
-  w.headers().Set("X-Content-Type-Options", "nosniff");
-  w.WriteHeader(status);
+  w.set("Content-Type", "text/plain; charset=utf-8");
+  w.set("X-Content-Type-Options", "nosniff");
+  w.result(status);
   std::string_view reason = ReasonPhrase(status);
   if (status == 404) {
-    w.Write("404 page not found\n");
+    w.body().append("404 page not found\n");
   } else if (reason.empty()) {
-    w.Write(fmt::format("{}\n", status));
+    w.body().append(fmt::format("{}\n", status));
   } else {
-    w.Write(fmt::format("{} {}\n", status, reason));
+    w.body().append(fmt::format("{} {}\n", status, reason));
   }
 }
 

@@ -117,8 +117,8 @@ std::string DirectoryListingPage(const std::vector<std::string>& names) {
 // A 301 to `location`, relative to the request's URL, with the query kept.
 void Redirect(Response& w, const Request& req, std::string location) {
   if (!req.raw_query.empty()) location += "?" + req.raw_query;
-  w.headers().Set("Location", location);
-  w.WriteHeader(301);
+  w.set("Location", location);
+  w.result(301);
 }
 
 void ServeRegularFile(Response& w, const Request& req, OpenFile& served, std::string_view name) {
@@ -151,8 +151,8 @@ void ServeDirectory(Response& w, const Request& req, const std::string& director
     WriteErrorText(w, 500);
     return;
   }
-  w.headers().Set("Content-Type", "text/html; charset=utf-8");
-  w.Write(DirectoryListingPage(*names));
+  w.set("Content-Type", "text/html; charset=utf-8");
+  w.body().append(DirectoryListingPage(*names));
 }
 
 void ServeFile(Response& w, const Request& req, const std::string& root) {

@@ -56,7 +56,7 @@ Handler CountRequests(std::string route, Handler handler) {
     duration.Observe(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     // The method is one of the nine the router knows, so the labels stay few.
-    RequestCounter(requests, route, r.method, w.status()).Increment();
+    RequestCounter(requests, route, r.method_string(), w.result_int()).Increment();
     co_return w;
   };
 }

@@ -1,45 +1,20 @@
 #pragma once
 
 #include <boost/asio/awaitable.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/string_body.hpp>
 #include <functional>
-#include <string>
-#include <string_view>
 
-#include "platform/http/headers.h"
 #include "platform/http/request.h"
 
 namespace platform::http {
 
 // One response, collected in memory; the server sends it once the handler
-// has returned it. Defaults the server applies then: status 200 when none was set, a
-// sniffed Content-Type for a non-empty body without one, Date and
-// Content-Length.
-class Response {
- public:
-  Headers& headers() { return headers_; }
-  const Headers& headers() const { return headers_; }
-
-  // Sets the status; only the first call (or the first Write) counts.
-  void WriteHeader(int status) {
-    if (status_ == 0) status_ = status;
-  }
-  // Appends to the body; sets status 200 if none was set.
-  void Write(std::string_view bytes) {
-    WriteHeader(200);
-    body_.append(bytes);
-  }
-
-  // Whether the handler set a status or wrote any byte.
-  bool written() const { return status_ != 0; }
-  int status() const { return status_ == 0 ? 200 : status_; }
-  const std::string& body() const { return body_; }
-  std::string& mutable_body() { return body_; }
-
- private:
-  int status_ = 0;
-  Headers headers_;
-  std::string body_;
-};
+// has returned it. A new one is a 200 with no field and an empty body.
+// Defaults the server applies then: a sniffed Content-Type for a non-empty
+// body without one, Date and Content-Length; its version is the server's,
+// HTTP/1.1.
+using Response = boost::beast::http::response<boost::beast::http::string_body>;
 
 // A request handler: a coroutine on the connection's I/O thread that returns
 // the response. It may await the network there; what must hold a thread (a

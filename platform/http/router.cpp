@@ -188,8 +188,8 @@ class Router::Table {
     for (std::string_view method : kMethods) {
       if (Find(method, req.MatchPath(), values)) allowed.push_back(method);
     }
-    w.headers().Set("Allow", fmt::format("{}", fmt::join(allowed, ", ")));
-    w.WriteHeader(405);
+    w.set("Allow", fmt::format("{}", fmt::join(allowed, ", ")));
+    w.result(405);
   }
 
   Node root_;
@@ -211,9 +211,9 @@ Result<> Router::HandleAllMethods(std::string_view pattern, const Handler& handl
 }
 
 Route Router::Lookup(Request& req) const {
-  if (!IsKnownMethod(req.method)) return {table_->refuse_method()};
+  if (!IsKnownMethod(req.method_string())) return {table_->refuse_method()};
   std::vector<std::string_view> values;
-  const Table::Entry* route = table_->Find(req.method, req.MatchPath(), values);
+  const Table::Entry* route = table_->Find(req.method_string(), req.MatchPath(), values);
   if (!route) return {table_->not_found()};
   req.params.clear();
   for (size_t i = 0; i < values.size(); ++i) {

@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "platform/error.h"
+#include "platform/http/internal/server_limits.h"
 #include "platform/http/response.h"
 #include "platform/http/router.h"
-#include "platform/http/server_limits.h"
 
 namespace platform::http {
 
@@ -25,8 +25,9 @@ namespace platform::http {
 // Handlers are coroutines on the connection's I/O thread; what must hold a
 // thread they await on a BlockingPool of their own. See
 // ServeConnection (internal/connection.h) for how requests are read and
-// LayOutResponse (internal/wire_response.h) for the defaults every response
-// gets (status 200, a sniffed Content-Type, Date, Content-Length).
+// CompleteResponse (internal/response_framing.h) for the defaults every
+// response gets (a sniffed Content-Type, gzip for a client that takes it,
+// Date, Content-Length).
 class HttpServer {
  public:
   // Binds to `address` (the forms of ResolveListenAddress: "host:port",

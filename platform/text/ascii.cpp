@@ -4,8 +4,9 @@
 
 namespace platform {
 
-// Ours rather than boost::beast::iequals: the one in Boost 1.74 reads a byte
-// past both ends when the last characters differ only in case.
+// Ours rather than boost::beast::iequals: the one in Boost 1.74 to 1.81 at
+// least reads a byte past both ends when the last characters differ only in
+// case.
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   return std::ranges::equal(a, b, [&](char x, char y) { return lower(x) == lower(y); });

@@ -85,20 +85,27 @@ TEST_F(HostileHttpTest, HeadOnEveryGetRouteIsTheGetResponseWithoutItsBody) {
       {"/", false},
       {"/captures/1", false},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.target);
-    RawResponse get = app_.Get(c.target);
-    RawResponse head = app_.Send("HEAD", c.target);
-    EXPECT_EQ(get.status, 200);
-    EXPECT_EQ(head.status, 200);
-    EXPECT_EQ(head.body, "");
-    EXPECT_EQ(head.headers.Value("Content-Type"), get.headers.Value("Content-Type"));
-    if (c.same_length) {
-      EXPECT_EQ(head.headers.Value("Content-Length"), std::to_string(get.body.size()));
-    } else {
-      EXPECT_NE(head.headers.Value("Content-Length"), "0");
+  // Without compression, and gzip-compressed (the asset, the pages, the exports).
+  const HeaderList encodings[] = {{}, {{"Accept-Encoding", "gzip"}}};
+  for (const HeaderList& encoding : encodings) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.target) + (encoding.empty() ? "" : " gzip"));
+      RawResponse get = app_.Send("GET", c.target, encoding);
+      RawResponse head = app_.Send("HEAD", c.target, encoding);
+      EXPECT_EQ(get.status, 200);
+      EXPECT_EQ(head.status, 200);
+      EXPECT_EQ(head.body, "");
+      EXPECT_EQ(head.headers.Value("Content-Type"), get.headers.Value("Content-Type"));
+      EXPECT_EQ(head.headers.Value("Content-Encoding"), get.headers.Value("Content-Encoding"));
+      if (c.same_length) {
+        EXPECT_EQ(head.headers.Value("Content-Length"), std::to_string(get.body.size()));
+      } else {
+        EXPECT_NE(head.headers.Value("Content-Length"), "0");
+      }
     }
   }
+  EXPECT_EQ(app_.Send("GET", "/assets/style.css", encodings[1]).headers.Value("Content-Encoding"),
+            "gzip");
 }
 
 TEST_F(HostileHttpTest, BodiesAnnouncingTheWholeBudgetLeaveRoomForARealForm) {

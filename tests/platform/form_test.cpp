@@ -65,8 +65,8 @@ TEST(ParseFormTest, ReadsQueryAndFormEncodedBody) {
     SCOPED_TRACE(c.rule);
     http::Request request;
     request.raw_query = c.query;
-    if (!c.content_type.empty()) request.headers.Add("Content-Type", c.content_type);
-    request.body = c.body;
+    if (!c.content_type.empty()) request.insert("Content-Type", c.content_type);
+    request.body() = c.body;
 
     const FormValues form = ParseForm(request);
     for (const auto& [key, value] : c.expected) {

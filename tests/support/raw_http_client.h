@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/error.h"
-#include "platform/http/headers.h"
+#include "tests/support/received_fields.h"
 
 namespace testing_support {
 
@@ -13,7 +13,7 @@ namespace testing_support {
 struct RawResponse {
   int status = 0;
   std::string reason;
-  platform::http::Headers headers;
+  ReceivedFields headers;
   std::string body;
 };
 

@@ -34,8 +34,8 @@ TEST_F(RenderTest, APageReachesTheResponseWhole) {
   });
   ASSERT_TRUE(page.Render(ctx, sink).has_value());
   EXPECT_EQ(response.body(), "[base1][nav1][nav2][nav6][base2]<body>[base3][base4][base5]");
-  EXPECT_EQ(response.status(), 200);
-  EXPECT_TRUE(response.headers().fields().empty());
+  EXPECT_EQ(response.result_int(), 200);
+  EXPECT_EQ(response.begin(), response.end());
 }
 
 TEST_F(RenderTest, AFailingRenderLeavesTheResponseAsItWas) {
@@ -45,17 +45,17 @@ TEST_F(RenderTest, AFailingRenderLeavesTheResponseAsItWas) {
   auto result = FailingPage().Render(ctx, sink);
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().message(), "views: failed to find line 9 in /x");  // unchanged
-  EXPECT_FALSE(response.written());
+  EXPECT_EQ(response.result_int(), 200);
   EXPECT_EQ(response.body(), "");
 
   // A status the handler set stays, and the half page is cut off whatever
   // the body held before.
   platform::http::Response answered;
-  answered.WriteHeader(401);
-  answered.mutable_body() = "before";
+  answered.result(401);
+  answered.body() = "before";
   ResponseSink answered_sink(answered);
   ASSERT_FALSE(FailingPage().Render(ctx, answered_sink).has_value());
-  EXPECT_EQ(answered.status(), 401);
+  EXPECT_EQ(answered.result_int(), 401);
   EXPECT_EQ(answered.body(), "before");
 
   // A render that throws (a failed allocation) leaves nothing behind either,
@@ -65,7 +65,7 @@ TEST_F(RenderTest, AFailingRenderLeavesTheResponseAsItWas) {
     throw std::bad_alloc();
   });
   EXPECT_THROW((void)throwing.Render(ctx, sink), std::bad_alloc);
-  EXPECT_FALSE(response.written());
+  EXPECT_EQ(response.result_int(), 200);
   EXPECT_EQ(response.body(), "");
 }
 

@@ -13,19 +13,22 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
+#include <boost/beast/http/serializer.hpp>
 #include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/write.hpp>
 #include <chrono>
 #include <limits>
 #include <optional>
 #include <string_view>
 
-#include "platform/http/blocking_pool.h"
+#include "platform/blocking_pool.h"
 #include "platform/http/client_address.h"
 #include "platform/http/error_text.h"
+#include "platform/http/internal/compression.h"
 #include "platform/http/internal/limit_reports.h"
 #include "platform/http/internal/request_framing.h"
 #include "platform/http/internal/request_target.h"
-#include "platform/http/internal/wire_response.h"
+#include "platform/http/internal/response_framing.h"
 #include "platform/net/client_network.h"
 #include "platform/text/ascii.h"
 
@@ -69,18 +72,32 @@ asio::awaitable<bool> WriteAll(Stream& stream, const Buffers& buffers,
   co_return true;
 }
 
-// Sends the response in `response`; its bytes count in `held_in`, when given,
-// until they are sent.
+// The bytes `response` holds for the wire: its body, and its header fields
+// with the line ends and separators they are sent with.
+size_t WireBytes(const Response& response) {
+  constexpr size_t kStatusLineBytes = 64;
+  size_t bytes = kStatusLineBytes + response.body().size();
+  for (const auto& field : response) bytes += field.name_string().size() + field.value().size() + 4;
+  return bytes;
+}
+
+// Sends `response` once CompleteResponse has made it ready for the wire; its
+// bytes count in `held_in`, when given, until they are sent. A write that
+// the client takes no byte of for the send stall time-out ends the
+// connection.
 asio::awaitable<Next> Send(Stream& stream, Response& response, const ResponseFraming& framing,
                            const ServerLimits& limits, ResponseMemory* held_in = nullptr) {
-  WireResponse wire = LayOutResponse(response, framing);
+  const bool keep_alive = CompleteResponse(response, framing);
   std::optional<ResponseMemory::Hold> hold;
-  // A HEAD answer has announced its body's length and sends none of it.
-  if (framing.head_request) std::string().swap(response.mutable_body());
-  if (held_in) hold.emplace(*held_in, wire.head.size() + wire.body.size());
-  std::array<asio::const_buffer, 2> buffers{asio::buffer(wire.head), asio::buffer(wire.body)};
-  if (!co_await WriteAll(stream, buffers, limits.send_stall_timeout)) co_return Next::kDrop;
-  co_return wire.keep_alive ? Next::kRequest : Next::kClose;
+  if (held_in) hold.emplace(*held_in, WireBytes(response));
+  bhttp::serializer<false, bhttp::string_body> serializer(response);
+  while (!serializer.is_done()) {
+    error_code ec;
+    stream.expires_after(limits.send_stall_timeout);
+    co_await bhttp::async_write_some(stream, serializer, Awaitable(ec));
+    if (ec) co_return Next::kDrop;
+  }
+  co_return keep_alive ? Next::kRequest : Next::kClose;
 }
 
 // How long a client refused for want of memory should wait before it asks again.
@@ -92,7 +109,7 @@ asio::awaitable<Next> Refuse(Stream& stream, const ServerLimits& limits, int sta
                              bool head_request = false) {
   Response response;
   WriteErrorText(response, status);
-  if (status == 503) response.headers().Set("Retry-After", kRetryAfterSeconds);
+  if (status == 503) response.set("Retry-After", kRetryAfterSeconds);
   co_return co_await Send(stream, response, {.head_request = head_request, .keep_alive = false},
                           limits);
 }
@@ -108,17 +125,6 @@ asio::ip::address LocalAddress(Stream& stream) {
 bool IsMalformedRequest(const error_code& ec) {
   return ec.category() == bhttp::make_error_code(bhttp::error::bad_target).category() &&
          ec != bhttp::error::end_of_stream && ec != bhttp::error::partial_message;
-}
-
-Request MakeRequest(const Parser::value_type& message, RequestTarget target) {
-  Request request{.method = std::string(message.method_string()),
-                  .target = std::string(message.target()),
-                  .path = std::move(target.path),
-                  .raw_path = std::move(target.raw_path),
-                  .raw_query = std::move(target.raw_query),
-                  .version = static_cast<int>(message.version())};
-  for (const auto& field : message) request.headers.Add(field.name_string(), field.value());
-  return request;
 }
 
 enum class Body {
@@ -139,8 +145,7 @@ Body Refusal(BodyMemory::Growth growth) {
 // Bytes read from the socket at once while a body arrives.
 constexpr size_t kBodyReadBytes = 16 * 1024;
 
-// The bytes of the header fields of `message`, as they came less the spaces;
-// trailer fields, once read, are among them.
+// The bytes of the fields of `message`, as they came less the spaces.
 size_t FieldBytes(const Parser::value_type& message) {
   size_t bytes = 0;
   for (const auto& field : message) bytes += field.name_string().size() + field.value().size() + 3;
@@ -159,15 +164,16 @@ std::chrono::steady_clock::time_point BodyDeadline(std::chrono::steady_clock::ti
                   start + limits.body_stall_timeout + earned);
 }
 
-// Reads the body into `parser` unless it is over `max_bytes` or the memory
+// Reads the body into `parser`, whose header has moved into the request
+// (the fields it gathers now are trailer fields), unless it is over `max_bytes` or the memory
 // it takes (what the body holds, and the framing in `buffer` not yet parsed)
 // is not free in `share`, answering "Expect: 100-continue" first (and only
-// then). Chunk framing is parsed as it comes, so `buffer` holds no more of it
-// than kMaxChunkFramingBytes; nor may a chunk's extensions or the trailer
-// block, however they arrive, be longer. A body that brings no byte for the
-// stall time-out, or falls behind the minimum rate, ends the connection.
+// then, and only when `expects_continue`). Chunk framing is parsed as it comes, so `buffer` holds
+// no more of it than kMaxChunkFramingBytes; nor may a chunk's extensions or the trailer block,
+// however they arrive, be longer. A body that brings no byte for the stall time-out, or falls
+// behind the minimum rate, ends the connection.
 asio::awaitable<Body> ReadBody(Stream& stream, beast::flat_buffer& buffer, Parser& parser,
-                               size_t max_bytes, const ServerLimits& limits,
+                               bool expects_continue, size_t max_bytes, const ServerLimits& limits,
                                BodyMemory::Share& share) {
   if (parser.is_done()) co_return Body::kRead;
   auto length = parser.content_length();
@@ -177,9 +183,7 @@ asio::awaitable<Body> ReadBody(Stream& stream, beast::flat_buffer& buffer, Parse
       co_return Refusal(growth);
     }
   }
-  const auto& message = parser.get();
-  if (message.version() == 11 &&
-      EqualsIgnoringCase(message[bhttp::field::expect], "100-continue")) {
+  if (expects_continue) {
     static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
     if (!co_await WriteAll(stream, asio::buffer(kContinue), limits.send_stall_timeout)) {
       co_return Body::kGone;
@@ -195,7 +199,6 @@ asio::awaitable<Body> ReadBody(Stream& stream, beast::flat_buffer& buffer, Parse
     ec = bhttp::error::bad_chunk_extension;
   };
   parser.on_chunk_header(check_extensions);
-  const size_t header_bytes = FieldBytes(message);
   const auto start = std::chrono::steady_clock::now();
   for (;;) {
     error_code ec;
@@ -221,7 +224,7 @@ asio::awaitable<Body> ReadBody(Stream& stream, beast::flat_buffer& buffer, Parse
       auto growth = share.GrowTo(parser.get().body().capacity() + framing);
       if (growth != BodyMemory::Growth::kGrown) co_return Refusal(growth);
       if (parser.is_done()) {
-        const bool trailer_too_long = FieldBytes(message) - header_bytes > kMaxChunkFramingBytes;
+        const bool trailer_too_long = FieldBytes(parser.get()) > kMaxChunkFramingBytes;
         co_return trailer_too_long ? Body::kFramingTooLong : Body::kRead;
       }
       if (framing >= kMaxChunkFramingBytes) co_return Body::kFramingTooLong;
@@ -314,16 +317,24 @@ asio::awaitable<Next> ServeRequest(Stream& stream, beast::flat_buffer& buffer,
   }
   auto target = ParseRequestTarget(message.method_string(), message.target());
   if (!target) co_return co_await Refuse(stream, limits, 400, head_request);
-  Request request = MakeRequest(message, std::move(*target));
+  const bool expects_continue =
+      message.version() == 11 && EqualsIgnoringCase(message[bhttp::field::expect], "100-continue");
+  Request request;
+  // The header moves into the request; the body follows once it is read.
+  static_cast<RequestMessage&>(request) = std::move(parser.get());
+  request.path = std::move(target->path);
+  request.raw_path = std::move(target->raw_path);
+  request.raw_query = std::move(target->raw_query);
   request.remote_address = peer.address;
   Route route = lookup(request);
 
   BodyMemory::Share body_memory(shared.bodies, peer.network);
-  Body body = co_await ReadBody(stream, buffer, parser, route.max_body_bytes, limits, body_memory);
+  Body body = co_await ReadBody(stream, buffer, parser, expects_continue, route.max_body_bytes,
+                                limits, body_memory);
   if (body != Body::kRead) std::string().swap(parser.get().body());
   switch (body) {
     case Body::kRead:
-      request.body = std::move(parser.get().body());
+      request.body() = std::move(parser.get().body());
       break;
     case Body::kTooLarge:
       co_return co_await Refuse(stream, limits, 413, head_request);
@@ -357,13 +368,14 @@ asio::awaitable<Next> ServeRequest(Stream& stream, beast::flat_buffer& buffer,
     refusal = 500;
   }
   // The body is done with: its memory must not wait for a slow reader.
-  std::string().swap(request.body);
+  std::string().swap(request.body());
   body_memory.Release();
   if (refusal != 0) co_return co_await Refuse(stream, limits, refusal, head_request);
 
   ResponseFraming framing{.head_request = head_request,
-                          .version = request.version,
-                          .keep_alive = parser.get().keep_alive() && !framing_verdict.close_after};
+                          .accepts_gzip = AcceptsGzip(request[bhttp::field::accept_encoding]),
+                          .version = request.version(),
+                          .keep_alive = request.keep_alive() && !framing_verdict.close_after};
   co_return co_await Send(stream, response, framing, limits, &shared.responses);
 }
 

@@ -7,9 +7,9 @@
 
 #include "platform/http/internal/body_memory.h"
 #include "platform/http/internal/response_memory.h"
+#include "platform/http/internal/server_limits.h"
 #include "platform/http/response.h"
 #include "platform/http/router.h"
-#include "platform/http/server_limits.h"
 
 namespace platform::http {
 

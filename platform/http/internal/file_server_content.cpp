@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/http/error_text.h"
+#include "platform/http/internal/compression.h"
 #include "platform/http/internal/file_server_ranges.h"
 #include "platform/http/internal/sniff.h"
 #include "platform/text/ascii.h"
@@ -14,6 +15,8 @@
 
 namespace platform::http {
 namespace {
+
+namespace bhttp = boost::beast::http;
 
 // Media types of the common web kinds by file extension.
 constexpr std::pair<std::string_view, std::string_view> kTypes[] = {
@@ -55,26 +58,28 @@ std::optional<std::string_view> ContentTypeByExtension(std::string_view file_nam
 
 enum class Precondition { kPass, kNotModified, kFailed };
 
-bool IsGetOrHead(const Request& req) { return req.method == "GET" || req.method == "HEAD"; }
+bool IsGetOrHead(const Request& req) {
+  return req.method() == bhttp::verb::get || req.method() == bhttp::verb::head;
+}
 
 // The date of header `name` in whole seconds; none when absent or not a date.
 std::optional<int64_t> DateSeconds(const Request& req, std::string_view name) {
-  std::optional<std::string_view> value = req.headers.Get(name);
-  if (!value) return std::nullopt;
-  std::optional<TimePoint> date = ParseHttpDate(*value);
+  auto field = req.find(name);
+  if (field == req.end()) return std::nullopt;
+  std::optional<TimePoint> date = ParseHttpDate(field->value());
   if (!date) return std::nullopt;
   return date->seconds;
 }
 
 // The preconditions in the order that HTTP evaluates them.
 Precondition CheckPreconditions(const Request& req, int64_t modified) {
-  if (std::optional<std::string_view> if_match = req.headers.Get("If-Match")) {
-    if (*if_match != "*") return Precondition::kFailed;
+  if (auto if_match = req.find(bhttp::field::if_match); if_match != req.end()) {
+    if (if_match->value() != "*") return Precondition::kFailed;
   } else if (std::optional<int64_t> since = DateSeconds(req, "If-Unmodified-Since")) {
     if (modified > *since) return Precondition::kFailed;
   }
-  if (std::optional<std::string_view> if_none_match = req.headers.Get("If-None-Match")) {
-    if (*if_none_match == "*") {
+  if (auto if_none_match = req.find(bhttp::field::if_none_match); if_none_match != req.end()) {
+    if (if_none_match->value() == "*") {
       return IsGetOrHead(req) ? Precondition::kNotModified : Precondition::kFailed;
     }
   } else if (IsGetOrHead(req)) {
@@ -87,8 +92,8 @@ Precondition CheckPreconditions(const Request& req, int64_t modified) {
 // Whether the Range header applies: asked on GET or HEAD, and If-Range, when
 // present, names the current Last-Modified date.
 bool RangeApplies(const Request& req, int64_t modified) {
-  if (!IsGetOrHead(req) || !req.headers.Has("Range")) return false;
-  if (!req.headers.Has("If-Range")) return true;
+  if (!IsGetOrHead(req) || req.count(bhttp::field::range) == 0) return false;
+  if (req.count(bhttp::field::if_range) == 0) return true;
   std::optional<int64_t> date = DateSeconds(req, "If-Range");
   return date && *date == modified;
 }
@@ -118,10 +123,10 @@ std::string MultipartBody(std::string_view content, std::string_view content_typ
 }  // namespace
 
 bool AnswerPreconditions(Response& w, const Request& req, TimePoint modified) {
-  w.headers().Set("Last-Modified", FormatHttpDate(modified));
+  w.set("Last-Modified", FormatHttpDate(modified));
   switch (CheckPreconditions(req, modified.seconds)) {
     case Precondition::kNotModified:
-      w.WriteHeader(304);
+      w.result(304);
       return true;
     case Precondition::kFailed:
       WriteErrorText(w, 412);
@@ -134,13 +139,14 @@ bool AnswerPreconditions(Response& w, const Request& req, TimePoint modified) {
 
 bool AnswerHeadOfWholeFile(Response& w, const Request& req, std::string_view name,
                            TimePoint modified, uint64_t size) {
-  if (req.method != "HEAD" || RangeApplies(req, modified.seconds)) return false;
+  if (req.method_string() != "HEAD" || RangeApplies(req, modified.seconds)) return false;
   std::optional<std::string_view> content_type = ContentTypeByExtension(name);
-  if (!content_type) return false;
-  w.headers().Set("Accept-Ranges", "bytes");
-  w.headers().Set("Content-Type", *content_type);
-  w.headers().Set("Content-Length", std::to_string(size));
-  w.WriteHeader(200);
+  // A compressed answer's length is known only once the file is compressed.
+  if (!content_type || CompressesFor(req, *content_type, size)) return false;
+  w.set("Accept-Ranges", "bytes");
+  w.set("Content-Type", *content_type);
+  w.set("Content-Length", std::to_string(size));
+  w.result(200);
   return true;
 }
 
@@ -148,36 +154,36 @@ void ServeContent(Response& w, const Request& req, std::string_view name, TimePo
                   std::string content) {
   std::string content_type(ContentTypeByExtension(name).value_or(""));
   if (content_type.empty()) content_type = DetectContentType(content);
-  w.headers().Set("Accept-Ranges", "bytes");
+  w.set("Accept-Ranges", "bytes");
 
   RangeSelection selection;
   if (RangeApplies(req, modified.seconds)) {
-    selection = SelectByteRanges(req.headers.Value("Range"), content.size());
+    selection = SelectByteRanges(req["Range"], content.size());
   }
   switch (selection.kind) {
     case RangeSelection::Kind::kWhole:
-      w.headers().Set("Content-Type", content_type);
-      w.WriteHeader(200);
-      w.mutable_body() = std::move(content);
+      w.set("Content-Type", content_type);
+      w.result(200);
+      w.body() = std::move(content);
       return;
     case RangeSelection::Kind::kUnsatisfiable:
-      w.headers().Set("Content-Range", fmt::format("bytes */{}", content.size()));
+      w.set("Content-Range", fmt::format("bytes */{}", content.size()));
       WriteErrorText(w, 416);
       return;
     case RangeSelection::Kind::kParts:
       break;
   }
-  w.WriteHeader(206);
+  w.result(206);
   if (selection.parts.size() == 1) {
     const ByteRange& part = selection.parts.front();
-    w.headers().Set("Content-Type", content_type);
-    w.headers().Set("Content-Range", ContentRange(part, content.size()));
-    w.Write(std::string_view(content).substr(part.first, part.length));
+    w.set("Content-Type", content_type);
+    w.set("Content-Range", ContentRange(part, content.size()));
+    w.body().append(std::string_view(content).substr(part.first, part.length));
     return;
   }
   std::string boundary = NewBoundary();
-  w.headers().Set("Content-Type", "multipart/byteranges; boundary=" + boundary);
-  w.Write(MultipartBody(content, content_type, selection.parts, boundary));
+  w.set("Content-Type", "multipart/byteranges; boundary=" + boundary);
+  w.body().append(MultipartBody(content, content_type, selection.parts, boundary));
 }
 
 }  // namespace platform::http

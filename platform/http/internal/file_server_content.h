@@ -25,7 +25,8 @@ bool AnswerPreconditions(Response& w, const Request& req, TimePoint modified);
 // `modified`, without reading it when its extension gives its type: the
 // fields that ServeContent sends, with Content-Length the file's size. False,
 // with nothing more set, for any other request: another method, a Range that
-// applies, a type that only the file's first bytes tell.
+// applies, a type that only the file's first bytes tell, a file that goes
+// compressed to this client (CompressesFor).
 bool AnswerHeadOfWholeFile(Response& w, const Request& req, std::string_view name,
                            TimePoint modified, uint64_t size);
 

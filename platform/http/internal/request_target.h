@@ -1,8 +1,5 @@
 #pragma once
 
-// Ours: Beast hands over the target as text; telling its forms apart and
-// keeping the client's escaping is left to the server.
-
 #include <string>
 #include <string_view>
 
@@ -20,7 +17,8 @@ struct RequestTarget {
 // Splits a request target. Accepts the origin form "/p?q", the absolute form
 // "http://host/p?q" (whose empty path is "/"), "*", and for CONNECT the
 // authority form "host:port" (whose path is empty). Fails with an
-// InvalidInput error on any other form and on a malformed escape in the path.
+// InvalidInput error on any other form, on a malformed escape and on a byte
+// that a URL may not hold unescaped (a space, '"', '{', a byte over 0x7F...).
 Result<RequestTarget> ParseRequestTarget(std::string_view method, std::string_view target);
 
 }  // namespace platform::http

@@ -47,7 +47,7 @@ TEST(ClientAddressTest, TrustsTheForwardedAddressOnlyFromTheProxy) {
   for (const Case& c : cases) {
     Request request;
     request.remote_address = c.peer;
-    for (const char* value : c.forwarded_for) request.headers.Add("X-Forwarded-For", value);
+    for (const char* value : c.forwarded_for) request.insert("X-Forwarded-For", value);
     EXPECT_EQ(ClientAddress(request, c.trusted_proxy), c.expected) << c.name;
   }
 }

@@ -1,4 +1,4 @@
-#include "platform/http/cookie.h"
+#include "platform/http/request.h"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +25,9 @@ TEST(CookieValueTest, FindsTheNamedCookie) {
       {"a pair without '=' is skipped", {"session; session=abc"}, "abc"},
   };
   for (const Case& c : cases) {
-    Headers headers;
-    headers.Add("Host", "example");
-    for (const char* field : c.cookie_fields) headers.Add("cookie", field);
+    boost::beast::http::fields headers;
+    headers.insert("Host", "example");
+    for (const char* field : c.cookie_fields) headers.insert("cookie", field);
     EXPECT_EQ(CookieValue(headers, "session"), c.expected) << c.name;
   }
 }

@@ -15,7 +15,7 @@ using Fields = std::vector<std::pair<std::string, std::string>>;
 
 Request WithFields(const Fields& fields) {
   Request r;
-  for (const auto& [name, value] : fields) r.headers.Add(name, value);
+  for (const auto& [name, value] : fields) r.insert(name, value);
   return r;
 }
 
@@ -85,19 +85,19 @@ TEST(CrossSiteTest, RefusedRequestsNeverReachTheHandler) {
   int calls = 0;
   Handler guarded = RefuseCrossSite(AnswerAtOnce([&](Response& w, Request&) {
                                       ++calls;
-                                      w.WriteHeader(303);
+                                      w.result(303);
                                     }),
                                     AllowedHosts());
   Request cross_site = WithFields({{"Sec-Fetch-Site", "cross-site"}});
   Response refused = testing_support::ServeNow(guarded, cross_site);
   EXPECT_EQ(calls, 0);
-  EXPECT_EQ(refused.status(), 403);
+  EXPECT_EQ(refused.result_int(), 403);
   EXPECT_EQ(refused.body(), "403 Forbidden\n");
 
   Request plain;
   Response passed = testing_support::ServeNow(guarded, plain);
   EXPECT_EQ(calls, 1);
-  EXPECT_EQ(passed.status(), 303);
+  EXPECT_EQ(passed.result_int(), 303);
 }
 
 }  // namespace

@@ -20,10 +20,10 @@ TEST(ErrorTextTest, WritesTheStandardTextAsPlainTextThatIsNotSniffed) {
   for (const auto& c : cases) {
     Response w;
     WriteErrorText(w, c.status);
-    EXPECT_EQ(w.status(), c.status);
+    EXPECT_EQ(w.result_int(), c.status);
     EXPECT_EQ(w.body(), c.body);
-    EXPECT_EQ(w.headers().Value("Content-Type"), "text/plain; charset=utf-8");
-    EXPECT_EQ(w.headers().Value("X-Content-Type-Options"), "nosniff");
+    EXPECT_EQ(w["Content-Type"], "text/plain; charset=utf-8");
+    EXPECT_EQ(w["X-Content-Type-Options"], "nosniff");
   }
 }
 

@@ -58,10 +58,10 @@ class FileServerTest : public testing::Test {
   Response Serve(std::string_view method, std::string_view path, const HeaderList& headers = {},
                  std::string_view query = "") {
     Request req;
-    req.method = method;
+    req.method_string(method);
     req.path = path;
     req.raw_query = query;
-    for (const auto& [name, value] : headers) req.headers.Add(name, value);
+    for (const auto& [name, value] : headers) req.insert(name, value);
     return testing_support::ServeNow(FileServer(root_.string()), req);
   }
 
@@ -263,23 +263,25 @@ TEST_F(FileServerTest, Answers) {
     std::string label = fmt::format("{} {}", c.method, c.path);
     for (const auto& [name, value] : c.headers) label += fmt::format(" [{}: {}]", name, value);
     Response w = Serve(c.method, c.path, c.headers);
-    EXPECT_EQ(w.status(), c.status) << label;
+    EXPECT_EQ(w.result_int(), c.status) << label;
     EXPECT_EQ(w.body(), c.body) << label;
     for (const auto& [name, want] : c.want_headers) {
-      EXPECT_EQ(w.headers().Get(name), want) << label << " header " << name;
+      auto field = w.find(name);
+      EXPECT_EQ(field == w.end() ? std::nullopt : std::optional(field->value()), want)
+          << label << " header " << name;
     }
   }
 }
 
 TEST_F(FileServerTest, RedirectsKeepTheQuery) {
-  EXPECT_EQ(Serve("GET", "/site", {}, "a=1&b").headers().Value("Location"), "site/?a=1&b");
-  EXPECT_EQ(Serve("GET", "/site/index.html", {}, "a=1").headers().Value("Location"), "./?a=1");
+  EXPECT_EQ(Serve("GET", "/site", {}, "a=1&b")["Location"], "site/?a=1&b");
+  EXPECT_EQ(Serve("GET", "/site/index.html", {}, "a=1")["Location"], "./?a=1");
 }
 
 TEST_F(FileServerTest, ServesSeveralRangesAsMultipart) {
   Response w = Serve("GET", "/digits.txt", {{"Range", "bytes=0-1, -3"}});
-  ASSERT_EQ(w.status(), 206);
-  std::string_view type = w.headers().Value("Content-Type");
+  ASSERT_EQ(w.result_int(), 206);
+  std::string_view type = w["Content-Type"];
   constexpr std::string_view kPrefix = "multipart/byteranges; boundary=";
   ASSERT_TRUE(type.starts_with(kPrefix)) << type;
   std::string boundary(type.substr(kPrefix.size()));
@@ -291,12 +293,12 @@ TEST_F(FileServerTest, ServesSeveralRangesAsMultipart) {
                           "\r\nContent-Type: text/plain; charset=utf-8\r\n"
                           "Content-Range: bytes 7-9/10\r\n\r\n789\r\n--" +
                           boundary + "--\r\n");
-  EXPECT_FALSE(w.headers().Has("Content-Range"));
+  EXPECT_EQ(w.count("Content-Range"), 0);
 }
 
 TEST_F(FileServerTest, ListsTheRootWithoutIndex) {
   Response w = Serve("GET", "/");
-  EXPECT_EQ(w.status(), 200);
+  EXPECT_EQ(w.result_int(), 200);
   EXPECT_THAT(w.body(), testing::HasSubstr("<a href=\"hello.txt\">hello.txt</a>\n"));
   EXPECT_THAT(w.body(), testing::HasSubstr("<a href=\"./a:b/\">a:b/</a>\n"));
   EXPECT_THAT(w.body(), testing::Not(testing::HasSubstr("outside")));
@@ -317,10 +319,10 @@ TEST_F(FileServerTest, ServesTheDecodedPathBehindTheAssetPrefix) {
   };
   for (const auto& c : cases) {
     Request req;
-    req.method = "GET";
+    req.method_string("GET");
     req.path = c.path;
     req.raw_path = c.raw_path;
-    EXPECT_EQ(testing_support::ServeNow(assets, req).status(), c.status) << c.path;
+    EXPECT_EQ(testing_support::ServeNow(assets, req).result_int(), c.status) << c.path;
   }
 }
 
@@ -330,7 +332,7 @@ TEST_F(FileServerTest, AnswersFilesThatMayNotBeReadWith403) {
   fs::permissions(root_ / "list", fs::perms::none);
   for (std::string_view path : {"/hello.txt", "/list/"}) {
     Response w = Serve("GET", path);
-    EXPECT_EQ(w.status(), 403) << path;
+    EXPECT_EQ(w.result_int(), 403) << path;
     EXPECT_EQ(w.body(), "403 Forbidden\n") << path;
   }
   fs::permissions(root_ / "list", fs::perms::owner_all);
@@ -339,7 +341,7 @@ TEST_F(FileServerTest, AnswersFilesThatMayNotBeReadWith403) {
 TEST_F(FileServerTest, AnswersOtherKindsOfFileWith403) {
   ASSERT_EQ(mkfifo((root_ / "pipe").c_str(), 0644), 0);
   Response w = Serve("GET", "/pipe");
-  EXPECT_EQ(w.status(), 403);
+  EXPECT_EQ(w.result_int(), 403);
   EXPECT_EQ(w.body(), "403 Forbidden\n");
 }
 

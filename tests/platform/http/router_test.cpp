@@ -24,7 +24,7 @@ Router BuildRouter(const std::vector<RouteEntry>& routes) {
     Handler handler = AnswerAtOnce([label = std::string(route.label)](Response& w, Request& req) {
       std::string text = label;
       for (const auto& [name, value] : req.params) text += " " + name + "=" + value;
-      w.Write(text);
+      w.body().append(text);
     });
     auto registered = route.method == "*" ? router.HandleAllMethods(route.pattern, handler)
                                           : router.Handle(route.method, route.pattern, handler);
@@ -36,7 +36,7 @@ Router BuildRouter(const std::vector<RouteEntry>& routes) {
 Response Serve(const Router& router, std::string_view method, std::string_view path,
                std::string_view raw_path = "") {
   Request req;
-  req.method = method;
+  req.method_string(method);
   req.path = path;
   req.raw_path = raw_path;
   return testing_support::ServeNow(router.Lookup(req).handler, req);
@@ -146,22 +146,21 @@ TEST(RouterTest, AnswersUnknownMethodsWith405AndAnEmptyBody) {
   Router router = BuildRouter({{"*", "/*", "static"}, {"GET", "/health", "health"}});
   for (std::string_view method : {"BREW", "get", "PROPFIND", ""}) {
     Response w = Serve(router, method, "/health");
-    EXPECT_EQ(w.status(), 405) << method;
+    EXPECT_EQ(w.result_int(), 405) << method;
     EXPECT_EQ(w.body(), "") << method;
-    EXPECT_EQ(w.headers().Value("Allow"),
-              "CONNECT, DELETE, GET, HEAD, OPTIONS, PATCH, POST, PUT, TRACE");
+    EXPECT_EQ(w["Allow"], "CONNECT, DELETE, GET, HEAD, OPTIONS, PATCH, POST, PUT, TRACE");
   }
-  EXPECT_EQ(Serve(BuildRouter({{"GET", "/a", "a"}}), "BREW", "/b").headers().Value("Allow"), "");
+  EXPECT_EQ(Serve(BuildRouter({{"GET", "/a", "a"}}), "BREW", "/b")["Allow"], "");
 }
 
 TEST(RouterTest, AnswersNoMatchWith404Text) {
   Router router = BuildRouter({{"GET", "/health", "health"}});
   Response w = Serve(router, "POST", "/health");
-  EXPECT_EQ(w.status(), 404);
+  EXPECT_EQ(w.result_int(), 404);
   EXPECT_EQ(w.body(), "404 page not found\n");
-  EXPECT_EQ(w.headers().Value("Content-Type"), "text/plain; charset=utf-8");
-  EXPECT_EQ(w.headers().Value("X-Content-Type-Options"), "nosniff");
-  EXPECT_EQ(Serve(router, "GET", "health").status(), 404);
+  EXPECT_EQ(w["Content-Type"], "text/plain; charset=utf-8");
+  EXPECT_EQ(w["X-Content-Type-Options"], "nosniff");
+  EXPECT_EQ(Serve(router, "GET", "health").result_int(), 404);
 }
 
 TEST(RouterTest, MatchesTheEscapedFormWhenTheServerKeptIt) {
@@ -212,9 +211,9 @@ TEST(RouterTest, RejectsMalformedAndConflictingRoutes) {
 
 TEST(RouterTest, RegistersNoMethodWhenOneConflicts) {
   Router router = BuildRouter({{"GET", "/*", "get-all"}});
-  Handler other = AnswerAtOnce([](Response& w, Request&) { w.Write("other"); });
+  Handler other = AnswerAtOnce([](Response& w, Request&) { w.body().append("other"); });
   EXPECT_FALSE(router.HandleAllMethods("/*", other).has_value());
-  EXPECT_EQ(Serve(router, "POST", "/x").status(), 404);
+  EXPECT_EQ(Serve(router, "POST", "/x").result_int(), 404);
   EXPECT_EQ(Serve(router, "GET", "/x").body(), "get-all");
 }
 
@@ -236,7 +235,9 @@ TEST(RouterTest, LookupGivesTheBodyLimitOfTheMatchingRoute) {
       {"BREW", "/captures/7", kMaxRequestBodyBytes},  // answered 405 by the router itself
   };
   for (const auto& c : cases) {
-    Request request{.method = std::string(c.method), .path = std::string(c.path)};
+    Request request;
+    request.method_string(c.method);
+    request.path = c.path;
     EXPECT_EQ(router.Lookup(request).max_body_bytes, c.want) << c.method << " " << c.path;
   }
 }

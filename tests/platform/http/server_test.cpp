@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -17,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/http/blocking_pool.h"
+#include "platform/blocking_pool.h"
 #include "platform/text/http_date.h"
 #include "tests/support/raw_http_client.h"
 
@@ -130,7 +131,7 @@ class ServerTest : public ::testing::Test {
         return gate.Wait() ? "released" : "gave up";
       });
       Response w;
-      w.Write(said);
+      w.body().append(said);
       co_return w;
     };
   }
@@ -160,7 +161,7 @@ std::string Chunked(size_t total, size_t chunk_size) {
   return body + "0\r\n\r\n";
 }
 
-void WritePath(Response& w, const Request& r) { w.Write(r.path); }
+void WritePath(Response& w, const Request& r) { w.body().append(r.path); }
 
 TEST_F(ServerTest, KeepAliveFollowsTheVersionAndTheConnectionField) {
   Start(WritePath);
@@ -221,7 +222,7 @@ TEST_F(ServerTest, HandlerSeesTheRequestTargetTakenApart) {
     SCOPED_TRACE(c.target);
     EXPECT_EQ(Exchange(Get(c.target)).status, 200);
     Request seen = LastRequest();
-    EXPECT_EQ(seen.target, c.target);
+    EXPECT_EQ(seen.target(), c.target);
     EXPECT_EQ(seen.path, c.path);
     EXPECT_EQ(seen.raw_path, c.raw_path);
     EXPECT_EQ(seen.raw_query, c.raw_query);
@@ -234,11 +235,11 @@ TEST_F(ServerTest, HandlerSeesMethodVersionFieldsAndBody) {
       "POST /new/capture HTTP/1.0\r\nHost: test\r\nX-Twice: a\r\nx-twice: b\r\n"
       "Content-Length: 9\r\n\r\nname=fine");
   Request seen = LastRequest();
-  EXPECT_EQ(seen.method, "POST");
-  EXPECT_EQ(seen.version, 10);
-  EXPECT_EQ(seen.headers.Value("host"), "test");
-  EXPECT_EQ(seen.headers.Value("X-TWICE"), "a");
-  EXPECT_EQ(seen.body, "name=fine");
+  EXPECT_EQ(seen.method_string(), "POST");
+  EXPECT_EQ(seen.version(), 10);
+  EXPECT_EQ(seen["host"], "test");
+  EXPECT_EQ(seen["X-TWICE"], "a");
+  EXPECT_EQ(seen.body(), "name=fine");
 }
 
 TEST_F(ServerTest, ChunkedBodyReachesTheHandlerAndTheConnectionGoesOn) {
@@ -249,7 +250,7 @@ TEST_F(ServerTest, ChunkedBodyReachesTheHandlerAndTheConnectionGoesOn) {
                         "5;note=1\r\nhello\r\n6\r\n world\r\n0\r\nX-Trailer: t\r\n\r\n")
                   .has_value());
   EXPECT_EQ(client.ReadResponse().value().status, 200);
-  EXPECT_EQ(LastRequest().body, "hello world");
+  EXPECT_EQ(LastRequest().body(), "hello world");
   ASSERT_TRUE(client.Send(Get("/next")).has_value());
   EXPECT_EQ(client.ReadResponse().value().body, "/next");
 }
@@ -264,13 +265,13 @@ TEST_F(ServerTest, ExpectContinueIsAnsweredBeforeTheBodyIsRead) {
   EXPECT_EQ(client.ReadResponse().value().status, 100);
   ASSERT_TRUE(client.Send("hello").has_value());
   EXPECT_EQ(client.ReadResponse().value().status, 200);
-  EXPECT_EQ(LastRequest().body, "hello");
+  EXPECT_EQ(LastRequest().body(), "hello");
 }
 
 TEST_F(ServerTest, BodiesOverTheLimitAreAnswered413WithoutReachingTheHandler) {
   Router router;
   auto write_body_size = [](Response& w, Request& r) {
-    w.Write(r.path + " " + std::to_string(r.body.size()));
+    w.body().append(r.path + " " + std::to_string(r.body().size()));
   };
   ASSERT_TRUE(router.Handle("POST", "/form", AnswerAtOnce(write_body_size), kMaxFormBodyBytes));
   ASSERT_TRUE(router.Handle("POST", "/big", AnswerAtOnce(write_body_size)));
@@ -308,6 +309,7 @@ TEST_F(ServerTest, BodiesOverTheLimitAreAnswered413WithoutReachingTheHandler) {
     RawResponse response = client.ReadResponse().value();
     EXPECT_EQ(response.status, c.status);  // no 100 Continue first
     if (c.status == 413) {
+      EXPECT_EQ(response.reason, "Content Too Large");  // Beast's phrase is older
       EXPECT_EQ(response.body, "413 Content Too Large\n");
       EXPECT_EQ(response.headers.Value("Connection"), "close");
       EXPECT_TRUE(client.ServerClosed());
@@ -327,6 +329,9 @@ TEST_F(ServerTest, RefusesMalformedRequestsAndCloses) {
   };
   const Case cases[] = {
       {"bad escape in the path", Get("/a%zz"), 400},
+      {"bad escape in the query", Get("/a?q=%zz"), 400},
+      {"byte a URL escapes", Get("/caf\xc3\xa9"), 400},
+      {"absolute form without an authority", Get("mailto:x"), 400},
       {"not a request line", "HELLO THERE\r\n\r\n", 400},
       {"relative target", Get("captures/7"), 400},
       {"broken chunk", "POST / HTTP/1.1\r\nHost: test\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
@@ -348,7 +353,7 @@ TEST_F(ServerTest, RefusesMalformedRequestsAndCloses) {
 }
 
 TEST_F(ServerTest, TransferCodingsOtherThanOneFinalChunkedAreRefused) {
-  Start([](Response& w, const Request& r) { w.Write(r.path + " " + r.body); });
+  Start([](Response& w, const Request& r) { w.body().append(r.path + " " + r.body()); });
   struct Case {
     std::string_view codings;
     int status;
@@ -385,7 +390,7 @@ TEST_F(ServerTest, TransferCodingsOtherThanOneFinalChunkedAreRefused) {
 }
 
 TEST_F(ServerTest, TransferEncodingOnHttp10IsServedThenTheConnectionCloses) {
-  Start([](Response& w, const Request& r) { w.Write(r.path + " " + r.body); });
+  Start([](Response& w, const Request& r) { w.body().append(r.path + " " + r.body()); });
   RawHttpClient client = Connect();
   ASSERT_TRUE(client
                   .Send("POST /post HTTP/1.0\r\nConnection: keep-alive\r\n"
@@ -455,35 +460,35 @@ TEST_F(ServerTest, FillsInTheResponseDefaults) {
   };
   const std::string page = "<!DOCTYPE html><html><body>scores</body></html>";
   const std::vector<Case> cases = {
-      {"html body", [&](Response& w, const Request&) { w.Write(page); }, 200,
+      {"html body", [&](Response& w, const Request&) { w.body().append(page); }, 200,
        "text/html; charset=utf-8", std::to_string(page.size()), page},
-      {"text body", [](Response& w, const Request&) { w.Write("Up and running!"); }, 200,
+      {"text body", [](Response& w, const Request&) { w.body().append("Up and running!"); }, 200,
        "text/plain; charset=utf-8", "15", "Up and running!"},
       {"nothing written", [](Response&, const Request&) {}, 200, std::nullopt, "0", ""},
       {"own content type",
        [](Response& w, const Request&) {
-         w.headers().Set("Content-Type", "application/json");
-         w.Write("{}");
+         w.set("Content-Type", "application/json");
+         w.body().append("{}");
        },
        200, "application/json", "2", "{}"},
-      {"status only", [](Response& w, const Request&) { w.WriteHeader(404); }, 404, std::nullopt,
-       "0", ""},
+      {"status only", [](Response& w, const Request&) { w.result(404); }, 404, std::nullopt, "0",
+       ""},
       {"wrong length of its own",
        [](Response& w, const Request&) {
-         w.headers().Set("Content-Length", "99");
-         w.Write("abc");
+         w.set("Content-Length", "99");
+         w.body().append("abc");
        },
        200, "text/plain; charset=utf-8", "3", "abc"},
       {"no content",
        [](Response& w, const Request&) {
-         w.WriteHeader(204);
-         w.Write("dropped");
+         w.result(204);
+         w.body().append("dropped");
        },
        204, std::nullopt, std::nullopt, ""},
       {"not modified",
        [](Response& w, const Request&) {
-         w.headers().Set("Content-Length", "1234");
-         w.WriteHeader(304);
+         w.set("Content-Length", "1234");
+         w.result(304);
        },
        304, std::nullopt, "1234", ""},
   };
@@ -503,16 +508,14 @@ TEST_F(ServerTest, FillsInTheResponseDefaults) {
 }
 
 TEST_F(ServerTest, HeaderFieldsCannotSplitTheResponse) {
-  Start([](Response& w, const Request&) {
-    w.headers().Set("Location", "/x\r\nSet-Cookie: stolen=1");
-  });
+  Start([](Response& w, const Request&) { w.set("Location", "/x\r\nSet-Cookie: stolen=1"); });
   RawResponse response = Exchange(Get("/"));
   EXPECT_EQ(response.headers.Value("Location"), "/x  Set-Cookie: stolen=1");
   EXPECT_FALSE(response.headers.Has("Set-Cookie"));
 }
 
 TEST_F(ServerTest, HeadAnnouncesTheLengthButSendsNoBody) {
-  Start([](Response& w, const Request&) { w.Write("hello"); });
+  Start([](Response& w, const Request&) { w.body().append("hello"); });
   RawHttpClient client = Connect();
   ASSERT_TRUE(client.Send("HEAD / HTTP/1.1\r\nHost: test\r\n\r\n").has_value());
   RawResponse head = client.ReadResponse(/*head_request=*/true).value();
@@ -525,15 +528,78 @@ TEST_F(ServerTest, HeadAnnouncesTheLengthButSendsNoBody) {
   EXPECT_EQ(get.body, "hello");
 }
 
+// `gzip` decompressed; "not gzip" when it is no whole gzip stream.
+std::string Gunzip(std::string_view gzip) {
+  z_stream stream{};
+  if (inflateInit2(&stream, 15 + 16) != Z_OK) return "inflateInit2 failed";
+  std::string out(1 << 20, '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gzip.data()));
+  stream.avail_in = static_cast<uInt>(gzip.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int result = inflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  inflateEnd(&stream);
+  return result == Z_STREAM_END && stream.avail_in == 0 ? out : "not gzip";
+}
+
+TEST_F(ServerTest, TextAnswersGoGzipCompressedToClientsThatTakeIt) {
+  const std::string page =
+      "<!DOCTYPE html><html><body>" + std::string(4000, 's') + "</body></html>";
+  Start([&](Response& w, const Request& r) {
+    if (r.path == "/part") w.result(206);
+    if (r.path == "/png") w.set("Content-Type", "image/png");
+    w.set("ETag", "\"v1\"");
+    w.body() = r.path == "/small" ? std::string(page, 0, 100) : page;
+  });
+  struct Case {
+    std::string target;
+    std::string accept_encoding;
+    bool compressed;
+  };
+  const Case cases[] = {
+      {"/", "gzip, deflate, br", true}, {"/", "br;q=1, *;q=0.5", true},
+      {"/", "gzip;q=0", false},         {"/", "*;q=0.5, gzip;q=0.000", false},
+      {"/", "identity", false},         {"/small", "gzip", false},  // under a kilobyte
+      {"/png", "gzip", false},                                      // not text
+      {"/part", "gzip", false},  // a part of the uncompressed bytes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target + " " + c.accept_encoding);
+    const std::string fields = "Accept-Encoding: " + c.accept_encoding + "\r\n";
+    RawResponse get = Exchange(Get(c.target, "HTTP/1.1", fields));
+    EXPECT_EQ(get.headers.Value("Content-Length"), std::to_string(get.body.size()));
+    if (!c.compressed) {
+      EXPECT_FALSE(get.headers.Has("Content-Encoding"));
+      EXPECT_EQ(get.headers.Value("ETag"), "\"v1\"");
+      continue;
+    }
+    EXPECT_EQ(get.headers.Value("Content-Encoding"), "gzip");
+    EXPECT_EQ(get.headers.Value("Vary"), "Accept-Encoding");
+    EXPECT_EQ(get.headers.Value("ETag"), "\"v1-gz\"");
+    EXPECT_LT(get.body.size(), page.size() / 4);
+    EXPECT_EQ(Gunzip(get.body), page);
+
+    // HEAD: the same fields, no body.
+    RawHttpClient client = Connect();
+    ASSERT_TRUE(client.Send("HEAD / HTTP/1.1\r\nHost: test\r\n" + fields + "\r\n").has_value());
+    RawResponse head = client.ReadResponse(/*head_request=*/true).value();
+    EXPECT_EQ(head.headers.Value("Content-Encoding"), "gzip");
+    EXPECT_EQ(head.headers.Value("Content-Length"), get.headers.Value("Content-Length"));
+    EXPECT_EQ(head.body, "");
+  }
+}
+
 TEST_F(ServerTest, WorkOnThePoolIsCappedAndDoesNotDelayOtherConnections) {
   constexpr int kCap = static_cast<int>(kPoolThreads);
   constexpr int kBlocked = kCap + 16;
   Gate gate;
   Router router;
   ASSERT_TRUE(router.Handle("GET", "/block", BlockOnPool(gate)).has_value());
-  ASSERT_TRUE(
-      router.Handle("GET", "/quick", AnswerAtOnce([](Response& w, Request&) { w.Write("quick"); }))
-          .has_value());
+  ASSERT_TRUE(router
+                  .Handle("GET", "/quick",
+                          AnswerAtOnce([](Response& w, Request&) { w.body().append("quick"); }))
+                  .has_value());
   Start(std::move(router));
   std::vector<RawHttpClient> blocked;
   for (int i = 0; i < kBlocked; ++i) {
@@ -571,7 +637,7 @@ TEST_F(ServerTest, ClientsThatVanishDoNotStopTheServer) {
     if (r.path == "/block") {
       gate.Arrive();
       gate.Wait();
-      w.Write(std::string(4 << 20, 'x'));  // more than a socket buffer holds
+      w.body().append(std::string(4 << 20, 'x'));  // more than a socket buffer holds
     }
   });
   // Gone while its handler runs: the response goes to a dead socket.
@@ -596,7 +662,7 @@ TEST_F(ServerTest, ClientsThatVanishDoNotStopTheServer) {
 TEST_F(ServerTest, HandlerThatThrowsGetsA500AndAClosedConnection) {
   Start([](Response& w, const Request& r) {
     if (r.path == "/throw") throw std::runtime_error("bug");
-    w.Write("fine");
+    w.body().append("fine");
   });
   RawHttpClient client = Connect();
   ASSERT_TRUE(client.Send(Get("/throw")).has_value());
@@ -667,7 +733,7 @@ TEST_F(ServerTest, AClientThatStopsReadingItsResponseLosesTheConnection) {
   const std::string big(32 << 20, 'x');  // far more than the socket buffers hold
   Start(
       [&](Response& w, const Request& r) {
-        w.Write(r.path == "/big" ? std::string_view(big) : std::string_view("small"));
+        w.body().append(r.path == "/big" ? std::string_view(big) : std::string_view("small"));
       },
       "127.0.0.1:0", limits);
   RawHttpClient stalled = Connect();
@@ -684,7 +750,7 @@ TEST_F(ServerTest, PastTheConnectionCapTheServerWaitsForAConnectionToEnd) {
   Start(
       [&](Response& w, const Request& r) {
         served.Arrive();
-        w.Write(r.path);
+        w.body().append(r.path);
       },
       "127.0.0.1:0", limits);
   std::vector<RawHttpClient> open;
@@ -744,9 +810,9 @@ TEST_F(ServerTest, BodiesThatFindNoRoomInTheSharedMemoryAreAnswered503) {
   // The held body still arrives whole, and its memory is free again after.
   ASSERT_TRUE(holding.Send(std::string(500, 'h')).has_value());
   EXPECT_EQ(holding.ReadResponse().value().status, 200);
-  EXPECT_EQ(LastRequest().body, std::string(600, 'h'));
+  EXPECT_EQ(LastRequest().body(), std::string(600, 'h'));
   EXPECT_EQ(Exchange(PostHead(900) + std::string(900, 'b')).status, 200);
-  EXPECT_EQ(LastRequest().body.size(), 900);
+  EXPECT_EQ(LastRequest().body().size(), 900);
 }
 
 TEST_F(ServerTest, SmallBodiesFindRoomHoweverManyLargeOnesAreHeld) {
@@ -819,7 +885,7 @@ TEST_F(ServerTest, ChunkFramingOverItsCapIsAnswered400WhileTheRestIsNotRead) {
     if (c.status == 400) {
       EXPECT_EQ(response->headers.Value("Connection"), "close");
     } else {
-      EXPECT_EQ(LastRequest().body, "x");
+      EXPECT_EQ(LastRequest().body(), "x");
     }
   }
   // Given back once each exchange is over, which may be just after its answer.
@@ -881,7 +947,7 @@ TEST_F(ServerTest, ABodysMemoryIsFreeOnceItsHandlerHasRunThoughTheClientReadsSlo
   Gate answered;
   Start(
       [&](Response& w, const Request& r) {
-        w.Write(r.path == "/big" ? std::string_view(big) : std::string_view(r.body));
+        w.body().append(r.path == "/big" ? std::string_view(big) : std::string_view(r.body()));
         answered.Arrive();
       },
       "127.0.0.1:0", limits);
@@ -926,7 +992,7 @@ TEST_F(ServerTest, ResponsesNotTakenByTheirClientsHoldOffOtherHandlersUpToTheirC
   Start(
       [&](Response& w, const Request& r) {
         (r.path == "/big" ? big_served : small_served).Arrive();
-        w.Write(r.path == "/big" ? std::string_view(big) : std::string_view("small"));
+        w.body().append(r.path == "/big" ? std::string_view(big) : std::string_view("small"));
       },
       "127.0.0.1:0", limits);
   RawHttpClient unread = Connect();
@@ -990,7 +1056,7 @@ TEST_F(ServerTest, AShutdownAnswers503ToARequestWaitingForResponseRoom) {
   Gate big_served;
   Start(
       [&](Response& w, const Request& r) {
-        w.Write(r.path == "/big" ? std::string_view(big) : std::string_view("small"));
+        w.body().append(r.path == "/big" ? std::string_view(big) : std::string_view("small"));
         if (r.path == "/big") big_served.Arrive();
       },
       "127.0.0.1:0", limits);

@@ -23,12 +23,13 @@ TEST(StripPrefixTest, PassesOnlyPathsWhoseBothFormsHaveThePrefix) {
       // The decoded path has the prefix but the client's escaped form does not.
       {"/assets/x", "/%61ssets/x", "404 page not found\n"},
   };
-  Handler inner = AnswerAtOnce(
-      [](Response& w, Request& req) { w.Write("path=" + req.path + " raw=" + req.raw_path); });
+  Handler inner = AnswerAtOnce([](Response& w, Request& req) {
+    w.body().append("path=" + req.path + " raw=" + req.raw_path);
+  });
   Handler handler = StripPrefix("/assets/", inner);
   for (const auto& c : cases) {
     Request req;
-    req.method = "GET";
+    req.method_string("GET");
     req.path = c.path;
     req.raw_path = c.raw_path;
     EXPECT_EQ(testing_support::ServeNow(handler, req).body(), c.want)

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "platform/http/allowed_hosts.h"
+#include "platform/http/internal/allowed_hosts.h"
 #include "platform/http/request.h"
 
 namespace platform::http {

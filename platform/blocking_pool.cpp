@@ -1,8 +1,8 @@
-#include "platform/http/blocking_pool.h"
+#include "platform/blocking_pool.h"
 
 #include <system_error>
 
-namespace platform::http {
+namespace platform {
 
 BlockingPool::BlockingPool(size_t max_threads, size_t max_idle)
     : max_threads_(max_threads), max_idle_(max_idle) {}
@@ -72,4 +72,4 @@ void BlockingPool::Work(Workers::iterator self) {
   --idle_;
 }
 
-}  // namespace platform::http
+}  // namespace platform

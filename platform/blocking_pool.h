@@ -19,7 +19,7 @@
 #include <thread>
 #include <type_traits>
 
-namespace platform::http {
+namespace platform {
 
 // Thrown into a coroutine whose work a stopped pool will never start
 // (BlockingPool::Stop); the HTTP server answers such a request 503 with
@@ -120,4 +120,4 @@ boost::asio::awaitable<std::invoke_result_t<Task&>> BlockingPool::Run(Task work)
   co_return std::move(*value);
 }
 
-}  // namespace platform::http
+}  // namespace platform

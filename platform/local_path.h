@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace platform::http {
+namespace platform {
 
 // Whether `target` is safe to redirect to as a path of this site: it starts
 // with one "/", and holds no backslash, no white space and no control byte.
@@ -11,4 +11,4 @@ namespace platform::http {
 // not; "/captures/7?x=1" is.
 bool IsLocalPath(std::string_view target);
 
-}  // namespace platform::http
+}  // namespace platform

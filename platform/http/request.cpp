@@ -1,13 +1,14 @@
-#include "platform/http/cookie.h"
+#include "platform/http/request.h"
 
 #include "platform/text/ascii.h"
 
 namespace platform::http {
 
-std::optional<std::string_view> CookieValue(const Headers& headers, std::string_view name) {
-  for (const auto& [field, value] : headers.fields()) {
-    if (!EqualsIgnoringCase(field, "Cookie")) continue;
-    std::string_view rest = value;
+std::optional<std::string_view> CookieValue(const boost::beast::http::fields& fields,
+                                            std::string_view name) {
+  auto [first, last] = fields.equal_range(boost::beast::http::field::cookie);
+  for (auto field = first; field != last; ++field) {
+    std::string_view rest = field->value();
     while (!rest.empty()) {
       const size_t end = rest.find(';');
       const std::string_view pair = TrimSpacesAndTabs(rest.substr(0, end));

@@ -1,4 +1,4 @@
-#include "platform/http/blocking_pool.h"
+#include "platform/blocking_pool.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-namespace platform::http {
+namespace platform {
 namespace {
 
 TEST(BlockingPoolTest, BlockedJobsDoNotHoldUpTheNextOne) {
@@ -87,4 +87,4 @@ TEST(BlockingPoolTest, StopTellsTheWaitingJobsAtOnceAndLetsTheRunningOnesFinish)
 }
 
 }  // namespace
-}  // namespace platform::http
+}  // namespace platform

@@ -1,8 +1,8 @@
-#include "platform/http/local_path.h"
+#include "platform/local_path.h"
 
 #include <algorithm>
 
-namespace platform::http {
+namespace platform {
 
 bool IsLocalPath(std::string_view target) {
   if (!target.starts_with('/') || target.starts_with("//")) return false;
@@ -12,4 +12,4 @@ bool IsLocalPath(std::string_view target) {
   });
 }
 
-}  // namespace platform::http
+}  // namespace platform

@@ -1,4 +1,4 @@
-#include "platform/http/server_limits.h"
+#include "platform/http/internal/server_limits.h"
 
 #include <sys/resource.h>
 

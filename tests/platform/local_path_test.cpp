@@ -1,8 +1,8 @@
-#include "platform/http/local_path.h"
+#include "platform/local_path.h"
 
 #include <gtest/gtest.h>
 
-namespace platform::http {
+namespace platform {
 namespace {
 
 TEST(IsLocalPathTest, AcceptsOnlyPathsOfThisSite) {
@@ -17,4 +17,4 @@ TEST(IsLocalPathTest, AcceptsOnlyPathsOfThisSite) {
 }
 
 }  // namespace
-}  // namespace platform::http
+}  // namespace platform

@@ -1,4 +1,4 @@
-#include "platform/http/allowed_hosts.h"
+#include "platform/http/internal/allowed_hosts.h"
 
 #include <algorithm>
 #include <optional>

@@ -17,8 +17,9 @@ struct RequestTarget {
 // Splits a request target. Accepts the origin form "/p?q", the absolute form
 // "http://host/p?q" (whose empty path is "/"), "*", and for CONNECT the
 // authority form "host:port" (whose path is empty). Fails with an
-// InvalidInput error on any other form, on a malformed escape and on a byte
-// that a URL may not hold unescaped (a space, '"', '{', a byte over 0x7F...).
+// InvalidInput error on any other form, on an absolute form whose scheme or
+// authority is not sound, and on a malformed escape in the path. The query
+// is kept as sent, whatever it holds.
 Result<RequestTarget> ParseRequestTarget(std::string_view method, std::string_view target);
 
 }  // namespace platform::http

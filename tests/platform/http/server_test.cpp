@@ -217,6 +217,10 @@ TEST_F(ServerTest, HandlerSeesTheRequestTargetTakenApart) {
       {"/a%2Fb?", "/a/b", "/a%2Fb", ""},
       {"http://example.com/new/capture?q", "/new/capture", "", "q"},
       {"http://example.com", "/", "", ""},
+      // The query is the handler's to read, a bad escape and all; bytes a
+      // client should have escaped still name the path they spell.
+      {"/a?q=%zz&r={|}", "/a", "", "q=%zz&r={|}"},
+      {"/caf\xc3\xa9", "/caf\xc3\xa9", "/caf\xc3\xa9", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target);
@@ -329,8 +333,7 @@ TEST_F(ServerTest, RefusesMalformedRequestsAndCloses) {
   };
   const Case cases[] = {
       {"bad escape in the path", Get("/a%zz"), 400},
-      {"bad escape in the query", Get("/a?q=%zz"), 400},
-      {"byte a URL escapes", Get("/caf\xc3\xa9"), 400},
+      {"absolute form with a bad authority", Get("http://exa mple/"), 400},
       {"absolute form without an authority", Get("mailto:x"), 400},
       {"not a request line", "HELLO THERE\r\n\r\n", 400},
       {"relative target", Get("captures/7"), 400},

@@ -1,0 +1,161 @@
+// What an open capture page costs the reader's machine per refresh, with 64
+// players over 90 maps and the CPU slowed four times (Chrome DevTools
+// Protocol): the bytes on the wire, the main thread's task time and the long
+// tasks of a refresh in which nothing changed, and of one after a map was
+// left out (every total and the order of the rows change). Prints the
+// figures; it asserts only that a refresh happened.
+//
+//   node refresh_cost.test.mjs --scorekeeper BIN --standin BIN --source DIR --screenshots DIR
+
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { join } from "node:path";
+import { after, before } from "node:test";
+
+import {
+  browserRun,
+  browserTestOptions,
+  chromiumArgs,
+  findChromium,
+  freeTcpPort,
+  makeScratchDir,
+  startScorekeeper,
+} from "./harness.mjs";
+
+const options = browserTestOptions();
+const { chromium } = await import("playwright-core");
+
+const PLAYERS = 64;
+const MAPS = 90;
+const REFRESH_TIMEOUT_MS = 30_000;
+// A refresh has settled once no request has been in flight for this long.
+const SETTLE_MS = 1500;
+
+let scratch;
+let scorekeeper;
+let browser;
+let page;
+let cdp;
+let captureId;
+const testRun = browserRun();
+const { step } = testRun;
+
+// One capture of PLAYERS x MAPS, active and following a port where nothing
+// answers, so that between two refreshes nothing changes by itself.
+function seed(database, port) {
+  const start = Date.UTC(2027, 0, 1, 18, 0, 0);
+  const utc = (ms) => new Date(ms).toISOString().replace("T", " ").replace(/\.\d+Z$/, "+00:00");
+  const maps = [];
+  for (let m = 0; m < MAPS; m++) {
+    const scores = [];
+    for (let p = 0; p < PLAYERS; p++) scores.push([`Player ${p}`, (p * 7 + m * 13) % 50, 40 + p]);
+    maps.push({ map: `mp_map${m}`, start: utc(start + m * 600_000), scores });
+  }
+  const capture = { name: "Refresh Cost", host: "127.0.0.1", port: String(port), active: true, start: utc(start), maps };
+  const out = execFileSync("python3", [join(options.source, "tests/browser/seed_captures.py"), database], {
+    input: JSON.stringify([capture]),
+  });
+  return Number(out.toString().trim());
+}
+
+before(async () => {
+  try {
+    scratch = makeScratchDir();
+    captureId = seed(join(scratch.dir, "local.db"), await freeTcpPort());
+    scorekeeper = await startScorekeeper(options.scorekeeper, options.source, scratch.dir);
+    browser = await chromium.launch({ executablePath: findChromium(), headless: true, args: chromiumArgs });
+  } catch (error) {
+    testRun.fail();
+    throw error;
+  }
+  page = await (await browser.newContext({ viewport: { width: 1280, height: 900 } })).newPage();
+  await page.addInitScript(() => {
+    window.longTasks = [];
+    new PerformanceObserver((list) => window.longTasks.push(...list.getEntries().map((e) => e.duration))).observe({
+      type: "longtask",
+      buffered: true,
+    });
+  });
+  cdp = await page.context().newCDPSession(page);
+  await cdp.send("Network.enable");
+  await cdp.send("Performance.enable");
+  await cdp.send("Emulation.setCPUThrottlingRate", { rate: 4 });
+});
+
+after(() => testRun.finish({ browser, children: [scorekeeper?.child], scratch }));
+
+async function taskSeconds() {
+  const { metrics } = await cdp.send("Performance.getMetrics");
+  return metrics.find((metric) => metric.name === "TaskDuration").value;
+}
+
+// The next refresh of the page, from its first request until the network has
+// been quiet for SETTLE_MS: the bytes received (headers included), the main
+// thread's task time and the long tasks meanwhile, and what was asked.
+function nextRefresh() {
+  return new Promise((resolve, reject) => {
+    const inFlight = new Map();
+    const urls = [];
+    let bytes = 0;
+    let startTasks = null;
+    let startLong = 0;
+    let quiet = null;
+    const timeout = setTimeout(() => finish(new Error("no refresh came")), REFRESH_TIMEOUT_MS);
+    const sent = async ({ requestId, request }) => {
+      clearTimeout(quiet);
+      inFlight.set(requestId, request.url);
+      if (startTasks === null) {
+        startTasks = taskSeconds();
+        startLong = await page.evaluate(() => window.longTasks.length);
+      }
+    };
+    const done = ({ requestId, encodedDataLength }) => {
+      if (!inFlight.has(requestId)) return;
+      bytes += encodedDataLength ?? 0;
+      urls.push(new URL(inFlight.get(requestId)).pathname);
+      inFlight.delete(requestId);
+      if (inFlight.size === 0) quiet = setTimeout(() => finish(null), SETTLE_MS);
+    };
+    cdp.on("Network.requestWillBeSent", sent);
+    cdp.on("Network.loadingFinished", done);
+    cdp.on("Network.loadingFailed", done);
+    async function finish(error) {
+      clearTimeout(timeout);
+      cdp.off("Network.requestWillBeSent", sent);
+      cdp.off("Network.loadingFinished", done);
+      cdp.off("Network.loadingFailed", done);
+      if (error) return reject(error);
+      const taskMs = ((await taskSeconds()) - (await startTasks)) * 1000;
+      const longTasks = (await page.evaluate(() => window.longTasks)).slice(startLong);
+      resolve({ bytes, taskMs, longTasks, urls });
+    }
+  });
+}
+
+function print(label, { bytes, taskMs, longTasks, urls }) {
+  const longest = longTasks.length ? `, longest ${Math.round(Math.max(...longTasks))} ms` : "";
+  console.log(
+    `refresh cost (${PLAYERS} players x ${MAPS} maps, 4x CPU throttle), ${label}: ` +
+      `${bytes.toLocaleString("en")} bytes received, main thread ${taskMs.toFixed(1)} ms, ` +
+      `${longTasks.length} long tasks${longest}; asked ${[...new Set(urls)].sort().join(" ")}`,
+  );
+}
+
+step("the open page is measured across an unchanged and a changed refresh", async () => {
+  await page.goto(`${scorekeeper.baseUrl}/captures/${captureId}`);
+  await page.locator(".scores tbody tr").nth(PLAYERS - 1).waitFor();
+  // The first refresh may still find the first poll's news.
+  await nextRefresh();
+
+  const unchanged = await nextRefresh();
+  print("unchanged", unchanged);
+
+  const changed = nextRefresh();
+  // The table's first map column names the map to leave out.
+  const action = await page.locator(".map-toggle").first().getAttribute("action");
+  const left = await fetch(`${scorekeeper.baseUrl}${action}`, { method: "POST", redirect: "manual" });
+  assert.equal(left.status, 303);
+  const result = await changed;
+  print("changed", result);
+  await page.locator(".scores thead th.left-out").first().waitFor();
+});

@@ -36,6 +36,7 @@ let scorekeeper;
 let browser;
 let page;
 let cdp;
+let context;
 let captureId;
 const testRun = browserRun();
 const { step } = testRun;
@@ -64,22 +65,11 @@ before(async () => {
     captureId = seed(join(scratch.dir, "local.db"), await freeTcpPort());
     scorekeeper = await startScorekeeper(options.scorekeeper, options.source, scratch.dir);
     browser = await chromium.launch({ executablePath: findChromium(), headless: true, args: chromiumArgs });
+    context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
   } catch (error) {
     testRun.fail();
     throw error;
   }
-  page = await (await browser.newContext({ viewport: { width: 1280, height: 900 } })).newPage();
-  await page.addInitScript(() => {
-    window.longTasks = [];
-    new PerformanceObserver((list) => window.longTasks.push(...list.getEntries().map((e) => e.duration))).observe({
-      type: "longtask",
-      buffered: true,
-    });
-  });
-  cdp = await page.context().newCDPSession(page);
-  await cdp.send("Network.enable");
-  await cdp.send("Performance.enable");
-  await cdp.send("Emulation.setCPUThrottlingRate", { rate: 4 });
 });
 
 after(() => testRun.finish({ browser, children: [scorekeeper?.child], scratch }));
@@ -96,9 +86,9 @@ function nextRefresh() {
   return new Promise((resolve, reject) => {
     const inFlight = new Map();
     const urls = [];
-    let bytes = 0;
     let startTasks = null;
     let startLong = 0;
+    let startClock = 0;
     let quiet = null;
     const timeout = setTimeout(() => finish(new Error("no refresh came")), REFRESH_TIMEOUT_MS);
     const sent = async ({ requestId, request }) => {
@@ -106,12 +96,11 @@ function nextRefresh() {
       inFlight.set(requestId, request.url);
       if (startTasks === null) {
         startTasks = taskSeconds();
-        startLong = await page.evaluate(() => window.longTasks.length);
+        [startLong, startClock] = await page.evaluate(() => [window.longTasks.length, performance.now()]);
       }
     };
-    const done = ({ requestId, encodedDataLength }) => {
+    const done = ({ requestId }) => {
       if (!inFlight.has(requestId)) return;
-      bytes += encodedDataLength ?? 0;
       urls.push(new URL(inFlight.get(requestId)).pathname);
       inFlight.delete(requestId);
       if (inFlight.size === 0) quiet = setTimeout(() => finish(null), SETTLE_MS);
@@ -127,35 +116,68 @@ function nextRefresh() {
       if (error) return reject(error);
       const taskMs = ((await taskSeconds()) - (await startTasks)) * 1000;
       const longTasks = (await page.evaluate(() => window.longTasks)).slice(startLong);
-      resolve({ bytes, taskMs, longTasks, urls });
+      // Resource timing's transfer size: the response's header block and its
+      // body as it came over the wire.
+      const { bytes, patchMs } = await page.evaluate((since) => {
+        const after = (entry) => entry.startTime >= since;
+        const resources = performance.getEntriesByType("resource").filter(after);
+        const patches = performance.getEntriesByName("scores-patch").filter(after);
+        return {
+          bytes: resources.reduce((sum, entry) => sum + entry.transferSize, 0),
+          patchMs: patches.reduce((sum, entry) => sum + entry.duration, 0),
+        };
+      }, startClock - 50);
+      resolve({ bytes, taskMs, patchMs, longTasks, urls });
     }
   });
 }
 
-function print(label, { bytes, taskMs, longTasks, urls }) {
+// A fresh tab on the capture's page, slowed four times, with an observer of
+// long tasks; without the chart's script when `chart` is false.
+async function openPage({ chart }) {
+  page = await context.newPage();
+  if (!chart) await page.route("**/assets/chart.js", (route) => route.abort());
+  await page.addInitScript(() => {
+    window.longTasks = [];
+    new PerformanceObserver((list) => window.longTasks.push(...list.getEntries().map((e) => e.duration))).observe({
+      type: "longtask",
+      buffered: true,
+    });
+  });
+  cdp = await context.newCDPSession(page);
+  await cdp.send("Network.enable");
+  await cdp.send("Performance.enable");
+  await cdp.send("Emulation.setCPUThrottlingRate", { rate: 4 });
+  await page.goto(`${scorekeeper.baseUrl}/captures/${captureId}`);
+  await page.locator(".scores tbody tr").nth(PLAYERS - 1).waitFor();
+}
+
+function print(label, { bytes, taskMs, patchMs, longTasks, urls }) {
   const longest = longTasks.length ? `, longest ${Math.round(Math.max(...longTasks))} ms` : "";
   console.log(
     `refresh cost (${PLAYERS} players x ${MAPS} maps, 4x CPU throttle), ${label}: ` +
-      `${bytes.toLocaleString("en")} bytes received, main thread ${taskMs.toFixed(1)} ms, ` +
+      `${bytes.toLocaleString("en")} bytes received, main thread ${taskMs.toFixed(1)} ms ` +
+      `(of which the table's patch ${patchMs.toFixed(1)} ms), ` +
       `${longTasks.length} long tasks${longest}; asked ${[...new Set(urls)].sort().join(" ")}`,
   );
 }
 
-step("the open page is measured across an unchanged and a changed refresh", async () => {
-  await page.goto(`${scorekeeper.baseUrl}/captures/${captureId}`);
-  await page.locator(".scores tbody tr").nth(PLAYERS - 1).waitFor();
-  // The first refresh may still find the first poll's news.
-  await nextRefresh();
+for (const chart of [true, false]) {
+  const which = chart ? "with the chart" : "without the chart's script";
+  step(`the open page, ${which}, is measured across an unchanged and a changed refresh`, async () => {
+    await openPage({ chart });
+    // The first refresh may still find the first poll's news.
+    await nextRefresh();
+    print(`${which}, unchanged`, await nextRefresh());
 
-  const unchanged = await nextRefresh();
-  print("unchanged", unchanged);
-
-  const changed = nextRefresh();
-  // The table's first map column names the map to leave out.
-  const action = await page.locator(".map-toggle").first().getAttribute("action");
-  const left = await fetch(`${scorekeeper.baseUrl}${action}`, { method: "POST", redirect: "manual" });
-  assert.equal(left.status, 303);
-  const result = await changed;
-  print("changed", result);
-  await page.locator(".scores thead th.left-out").first().waitFor();
-});
+    const changed = nextRefresh();
+    // The table's first map column is left out, or counted again.
+    const toggle = page.locator(".map-toggle").first();
+    const action = await toggle.getAttribute("action");
+    const sent = await fetch(`${scorekeeper.baseUrl}${action}`, { method: "POST", redirect: "manual" });
+    assert.equal(sent.status, 303);
+    print(`${which}, changed`, await changed);
+    assert.notEqual(await toggle.getAttribute("action"), action, "the refresh showed the change");
+    await page.close();
+  });
+}

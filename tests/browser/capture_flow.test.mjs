@@ -842,11 +842,14 @@ step("the legend switches players on and off from the keyboard, and keeps that a
   assertChartMatchesTable(await readChart(), table, drawn);
   await page.screenshot({ path: join(options.screenshots, "chart-league-toggled-1280.png"), fullPage: true });
 
-  // The next refresh redraws the chart inside the same element.
+  // A refresh that brings changed scores redraws the chart inside the same
+  // element (an unchanged one is a 304 and redraws nothing): the table's
+  // event for it is sent here.
   await page.evaluate(() => {
     const svg = document.querySelector("svg.chart");
     svg.sameChart = true;
     svg.firstElementChild.drawnBefore = true;
+    document.getElementById("live-scores").dispatchEvent(new Event("scores-refreshed"));
   });
   await page.waitForFunction(() => !document.querySelector("svg.chart").firstElementChild.drawnBefore, null, {
     timeout: 25_000,

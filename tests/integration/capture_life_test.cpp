@@ -160,6 +160,34 @@ TEST_F(CaptureLifeTest, AMapLimitEndsTheCaptureWhenTheNextMapStartsWithoutRecord
   EXPECT_EQ(game->requests(), requests);
 }
 
+// "End after 1" on Search and Destroy rounds of mp_crash, then mp_strike
+// (the scenario's last step, which repeats): mp_crash counts only when the
+// capture began within its first minute.
+class MapLimitCountingTest : public CaptureLifeTest,
+                             public ::testing::WithParamInterface<std::chrono::seconds> {};
+
+TEST_P(MapLimitCountingTest, TheRunningMapCountsOnlyWithinItsFirstMinute) {
+  const std::chrono::seconds running_for = GetParam();
+  gameserver_standin::StandInOptions options{.scenario = gameserver_standin::Scenario::kRounds};
+  options.match.start =
+      std::chrono::floor<std::chrono::seconds>(gameserver_standin::Clock::now() - running_for);
+  auto game = StartStandIn(options);
+  ASSERT_NE(game, nullptr);
+  const std::string page = Create("Rounds then strike", "1", game.get());
+  const bool first_counts = running_for < 60s;
+
+  // mp_strike comes at the fifth request (the probe and four scans); the
+  // sixth finds it recorded, unless the capture ended at it.
+  const json status = StatusOnceItHolds(page, [&](const json& status) {
+    return game->requests() >= 6 || (game->requests() >= 5 && status["state"] == "ended");
+  });
+  EXPECT_EQ(status["state"], first_counts ? "ended" : "live") << status;
+  EXPECT_EQ(Count(R"(SELECT count(*) FROM "map_scores")"), first_counts ? 1 : 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(RunningFor, MapLimitCountingTest, ::testing::Values(5s, 600s),
+                         [](const auto& info) { return std::to_string(info.param.count()) + "s"; });
+
 TEST_F(CaptureLifeTest, AServerThatStopsAnsweringIsNotAnsweringSinceItsFirstFailure) {
   const std::string page = Create("Server goes away");
   game_->SetBehaviour(Behaviour::kSilent);

@@ -1,9 +1,10 @@
 // What an open capture page costs the reader's machine per refresh, with 64
 // players over 90 maps and the CPU slowed four times (Chrome DevTools
 // Protocol): the bytes on the wire, the main thread's task time and the long
-// tasks of a refresh in which nothing changed, and of one after a map was
-// left out (every total and the order of the rows change). Prints the
-// figures; it asserts only that a refresh happened.
+// tasks of a refresh in which nothing changed, of one in which two players
+// scored, and of one after a map was left out (every total and the order of
+// the rows change). Prints the figures; it asserts only that the refreshes
+// happened.
 //
 //   node refresh_cost.test.mjs --scorekeeper BIN --standin BIN --source DIR --screenshots DIR
 
@@ -74,9 +75,12 @@ before(async () => {
 
 after(() => testRun.finish({ browser, children: [scorekeeper?.child], scratch }));
 
-async function taskSeconds() {
+// The main thread's time so far in tasks, and in scripts, style and layout
+// among them, in seconds.
+const METRICS = ["TaskDuration", "ScriptDuration", "RecalcStyleDuration", "LayoutDuration"];
+async function mainThreadSeconds() {
   const { metrics } = await cdp.send("Performance.getMetrics");
-  return metrics.find((metric) => metric.name === "TaskDuration").value;
+  return METRICS.map((name) => metrics.find((metric) => metric.name === name).value);
 }
 
 // The next refresh of the page, from its first request until the network has
@@ -95,7 +99,7 @@ function nextRefresh() {
       clearTimeout(quiet);
       inFlight.set(requestId, request.url);
       if (startTasks === null) {
-        startTasks = taskSeconds();
+        startTasks = mainThreadSeconds();
         [startLong, startClock] = await page.evaluate(() => [window.longTasks.length, performance.now()]);
       }
     };
@@ -114,7 +118,8 @@ function nextRefresh() {
       cdp.off("Network.loadingFinished", done);
       cdp.off("Network.loadingFailed", done);
       if (error) return reject(error);
-      const taskMs = ((await taskSeconds()) - (await startTasks)) * 1000;
+      const [end, start] = [await mainThreadSeconds(), await startTasks];
+      const [taskMs, scriptMs, styleMs, layoutMs] = end.map((value, k) => (value - start[k]) * 1000);
       const longTasks = (await page.evaluate(() => window.longTasks)).slice(startLong);
       // Resource timing's transfer size: the response's header block and its
       // body as it came over the wire.
@@ -127,9 +132,21 @@ function nextRefresh() {
           patchMs: patches.reduce((sum, entry) => sum + entry.duration, 0),
         };
       }, startClock - 50);
-      resolve({ bytes, taskMs, patchMs, longTasks, urls });
+      resolve({ bytes, taskMs, scriptMs, styleMs, layoutMs, patchMs, longTasks, urls });
     }
   });
+}
+
+// Adds `points` to the scores of `players` on the capture's newest map, in
+// the database under the running server, as a poll would.
+function addToNewestMap(players, points) {
+  const script = `import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+db.executemany(
+    "UPDATE scores SET score = score + ? WHERE name = ? AND mapscore_id = (SELECT max(id) FROM map_scores)",
+    [(int(sys.argv[2]), name) for name in sys.argv[3:]])
+db.commit()`;
+  execFileSync("python3", ["-c", script, join(scratch.dir, "local.db"), String(points), ...players]);
 }
 
 // A fresh tab on the capture's page, slowed four times, with an observer of
@@ -152,12 +169,13 @@ async function openPage({ chart }) {
   await page.locator(".scores tbody tr").nth(PLAYERS - 1).waitFor();
 }
 
-function print(label, { bytes, taskMs, patchMs, longTasks, urls }) {
+function print(label, { bytes, taskMs, scriptMs, styleMs, layoutMs, patchMs, longTasks, urls }) {
   const longest = longTasks.length ? `, longest ${Math.round(Math.max(...longTasks))} ms` : "";
   console.log(
     `refresh cost (${PLAYERS} players x ${MAPS} maps, 4x CPU throttle), ${label}: ` +
       `${bytes.toLocaleString("en")} bytes received, main thread ${taskMs.toFixed(1)} ms ` +
-      `(of which the table's patch ${patchMs.toFixed(1)} ms), ` +
+      `(scripts ${scriptMs.toFixed(1)}, of which the table's patch ${patchMs.toFixed(1)}; ` +
+      `style ${styleMs.toFixed(1)}; layout ${layoutMs.toFixed(1)}), ` +
       `${longTasks.length} long tasks${longest}; asked ${[...new Set(urls)].sort().join(" ")}`,
   );
 }
@@ -170,13 +188,19 @@ for (const chart of [true, false]) {
     await nextRefresh();
     print(`${which}, unchanged`, await nextRefresh());
 
-    const changed = nextRefresh();
+    // As a poll of the match brings it: two players scored on the newest map.
+    const scored = nextRefresh();
+    addToNewestMap(["Player 3", "Player 9"], 9);
+    print(`${which}, two players scored`, await scored);
+
+    // The worst case: every total changes and the rows change places.
+    const leftOut = nextRefresh();
     // The table's first map column is left out, or counted again.
     const toggle = page.locator(".map-toggle").first();
     const action = await toggle.getAttribute("action");
     const sent = await fetch(`${scorekeeper.baseUrl}${action}`, { method: "POST", redirect: "manual" });
     assert.equal(sent.status, 303);
-    print(`${which}, changed`, await changed);
+    print(`${which}, a map left out or counted again`, await leftOut);
     assert.notEqual(await toggle.getAttribute("action"), action, "the refresh showed the change");
     await page.close();
   });

@@ -175,7 +175,7 @@ function colourName(cell) {
 const expandedNames = new Set();
 
 function decorateScores(root) {
-  for (const cell of root.querySelectorAll(".scores td.player")) {
+  for (const cell of root.querySelectorAll(".scores tbody .player")) {
     colourName(cell);
     cell.classList.toggle("is-expanded", expandedNames.has(cell.title));
   }
@@ -183,7 +183,7 @@ function decorateScores(root) {
 
 function expandNamesOnTap(container) {
   container.addEventListener("click", (event) => {
-    const cell = event.target.closest?.("td.player");
+    const cell = event.target.closest?.("tbody .player");
     if (!cell) return;
     if (expandedNames.has(cell.title)) expandedNames.delete(cell.title);
     else expandedNames.add(cell.title);
@@ -191,11 +191,16 @@ function expandNamesOnTap(container) {
   });
 }
 
-// The score table follows the match: Total sits right beside the names
-// however wide they are, and the newest map's column is in view.
+// The score table follows the match: Rank, Name and Total stay side by side
+// however wide the names are, and the newest map's column is in view. The
+// names start after the rank (--rank-width), the totals after both
+// (--name-width).
 function fitStickyColumns(scroller) {
-  const nameCell = scroller.querySelector(".scores th:first-child");
-  if (nameCell) scroller.style.setProperty("--name-width", `${nameCell.getBoundingClientRect().width}px`);
+  const [rankCell, nameCell] = scroller.querySelectorAll(".scores thead th");
+  if (!nameCell) return;
+  const rank = rankCell.getBoundingClientRect().width;
+  scroller.style.setProperty("--rank-width", `${rank}px`);
+  scroller.style.setProperty("--name-width", `${rank + nameCell.getBoundingClientRect().width}px`);
 }
 
 // The name column changes width with the box (a phone turned, a window
@@ -210,13 +215,15 @@ const columnWatch = new ResizeObserver((entries) => {
 function watchColumns(scroller) {
   columnWatch.disconnect();
   columnWatch.observe(scroller);
-  const nameCell = scroller.querySelector(".scores th:first-child");
-  if (nameCell) columnWatch.observe(nameCell);
+  for (const cell of [...scroller.querySelectorAll(".scores thead th")].slice(0, 2)) columnWatch.observe(cell);
 }
 
 function showNewestMaps(scroller) {
   scroller.scrollLeft = scroller.scrollWidth;
 }
+
+// The table's columns: Rank, Name, Total, then one per map.
+const firstMapColumn = 3;
 
 // Marks the column of the map being played now: the newest one, while the
 // server answers.
@@ -224,7 +231,7 @@ function markCurrentMap(root, live) {
   const headers = root.querySelectorAll(".scores thead th");
   for (const cell of root.querySelectorAll(".scores .is-current")) cell.classList.remove("is-current");
   for (const badge of root.querySelectorAll(".scores .now-playing")) badge.remove();
-  if (!live || headers.length <= 2) return;
+  if (!live || headers.length <= firstMapColumn) return;
   const last = headers[headers.length - 1];
   last.classList.add("is-current");
   last.append(Object.assign(document.createElement("span"), { className: "now-playing", textContent: "Playing now" }));
@@ -264,6 +271,31 @@ function relativeText(iso, now = Date.now()) {
   return difference < 0 ? `in ${text}` : `${text} ago`;
 }
 
+const DAY_MS = 86_400_000;
+const dateAndTime = new Intl.DateTimeFormat(undefined, { dateStyle: "medium", timeStyle: "short" });
+const dateOnly = new Intl.DateTimeFormat(undefined, { dateStyle: "medium" });
+
+// Whether the time `iso` lies a day or more before `now`: it then reads as
+// a date rather than as how long ago.
+const pastADay = (iso, now = Date.now()) => now - Date.parse(iso) >= DAY_MS;
+
+// A time of the match on the reader's clock: the time alone today, with its
+// date on any other day.
+function clockText(iso) {
+  const date = new Date(iso);
+  return date.toDateString() === new Date().toDateString() ? clockTime.format(date) : dateAndTime.format(date);
+}
+
+// A map's start under its name: "21:04 · 12 minutes ago" within a day,
+// "3 Jan 2027, 21:04" after. Written only when it reads differently.
+function showMapStart(sub, iso) {
+  const text = pastADay(iso) ? clockText(iso) : `${clockText(iso)} · ${relativeText(iso)}`;
+  if (sub.textContent === text) return;
+  const time = Object.assign(document.createElement("time"), { dateTime: iso, textContent: clockText(iso) });
+  const ago = text.slice(time.textContent.length);
+  sub.replaceChildren(time, ...(ago ? [span("th-ago", ago)] : []));
+}
+
 // Map columns as the page's table writes them, for the maps the refresh
 // brings: title, game type, start, the left-out note and, for the operator,
 // the toggle.
@@ -273,7 +305,9 @@ function mapHeaderCell(map, capturePath, forOperator) {
   if (map.excluded) cell.className = "left-out";
   cell.append(span("th-title", map.map));
   if (map.gametype) cell.append(span("th-type", map.gametype));
-  cell.append(span("th-sub", relativeText(map.start)));
+  const sub = span("th-sub", "");
+  showMapStart(sub, map.start);
+  cell.append(sub);
   if (map.excluded) cell.append(span("th-note", "Left out of the totals"));
   if (forOperator && map.id) {
     const form = Object.assign(document.createElement("form"), {
@@ -313,24 +347,30 @@ function liveTable(container, capturePath) {
   let rows = new Map(); // player key -> { row, raw, cells, values }
 
   function adoptPage() {
-    columns = [...container.querySelectorAll(".scores thead th")].slice(2).map(() => null);
+    columns = [...container.querySelectorAll(".scores thead th")].slice(firstMapColumn).map(() => null);
     rows = new Map();
     for (const row of container.querySelectorAll(".scores tbody tr")) {
-      const nameCell = row.querySelector(".player");
+      const [rankCell, nameCell, ...cells] = row.children;
       const raw = nameCell.title || nameCell.textContent;
-      const cells = [...row.children].slice(1);
-      rows.set(playerKey(raw), { row, raw, cells, values: cells.map((cell) => Number(cell.textContent)) });
+      const values = cells.map((cell) => Number(cell.textContent));
+      rows.set(playerKey(raw), { row, raw, rankCell, rank: Number(rankCell.textContent), cells, values });
     }
   }
 
   function newRow(player, shownMaps) {
     const row = document.createElement("tr");
-    const nameCell = Object.assign(document.createElement("td"), { className: "player", textContent: player.name });
+    const rankCell = numberCell("", false);
+    rankCell.classList.add("rank");
+    const nameCell = Object.assign(document.createElement("th"), {
+      scope: "row",
+      className: "player",
+      textContent: player.name,
+    });
     colourName(nameCell);
     const cells = [numberCell(player.total, false), ...shownMaps.map((map) => numberCell(0, map.excluded))];
     cells[0].classList.add("total");
-    row.append(nameCell, ...cells);
-    return { row, raw: player.name, cells, values: [player.total, ...shownMaps.map(() => 0)] };
+    row.append(rankCell, nameCell, ...cells);
+    return { row, raw: player.name, rankCell, rank: 0, cells, values: [player.total, ...shownMaps.map(() => 0)] };
   }
 
   // Makes the map columns those of `shownMaps`: the columns kept in place
@@ -344,8 +384,7 @@ function liveTable(container, capturePath) {
     if (dropped < 0) dropped = known.length;
     const kept = known.length - dropped;
     if (dropped === 0 && kept === ids.length) return false;
-    const firstMap = 2;
-    for (let k = 0; k < dropped; k++) headerRow.children[firstMap].remove();
+    for (let k = 0; k < dropped; k++) headerRow.children[firstMapColumn].remove();
     for (const entry of rows.values()) {
       for (const cell of entry.cells.splice(1, dropped)) cell.remove();
       entry.values.splice(1, dropped);
@@ -373,7 +412,7 @@ function liveTable(container, capturePath) {
       const json = JSON.stringify(map);
       if (columns[k] === json) return;
       const before = columns[k] ? JSON.parse(columns[k]) : null;
-      headerRow.children[k + 2].replaceWith(mapHeaderCell(map, capturePath, forOperator));
+      headerRow.children[k + firstMapColumn].replaceWith(mapHeaderCell(map, capturePath, forOperator));
       columns[k] = json;
       if (!before || before.excluded === map.excluded) return;
       for (const entry of rows.values()) entry.cells[k + 1].classList.toggle("left-out", map.excluded);
@@ -381,7 +420,10 @@ function liveTable(container, capturePath) {
 
     const seen = new Set();
     let expected = body.firstElementChild;
-    for (const player of doc.players) {
+    let rank = 0;
+    doc.players.forEach((player, place) => {
+      // Players of one total share the better rank: 1, 2, 2, 4.
+      if (place === 0 || player.total !== doc.players[place - 1].total) rank = place + 1;
       const key = playerKey(player.name);
       seen.add(key);
       let entry = rows.get(key);
@@ -401,9 +443,13 @@ function liveTable(container, capturePath) {
         entry.values[k] = value;
         entry.cells[k].textContent = value;
       });
+      if (entry.rank !== rank) {
+        entry.rank = rank;
+        entry.rankCell.textContent = rank;
+      }
       if (entry.row === expected) expected = expected.nextElementSibling;
       else body.insertBefore(entry.row, expected);
-    }
+    });
     for (const [key, entry] of rows) {
       if (seen.has(key)) continue;
       entry.row.remove();
@@ -413,8 +459,19 @@ function liveTable(container, capturePath) {
     return columnsChanged;
   }
 
+  // Brings the maps' "minutes ago" up to date, as time goes by without a
+  // change of the table.
+  function showTimes(doc) {
+    const headerRow = container.querySelector(".scores thead tr");
+    if (!headerRow) return;
+    doc.maps.slice(-doc.table_maps).forEach((map, k) => {
+      const sub = headerRow.children[k + firstMapColumn]?.querySelector(".th-sub");
+      if (sub) showMapStart(sub, map.start);
+    });
+  }
+
   adoptPage();
-  return { apply };
+  return { apply, showTimes };
 }
 
 // The note above the table on the maps it leaves out, kept to their number.
@@ -441,9 +498,34 @@ async function showEndedNote(container) {
     const page = new DOMParser().parseFromString(await response.text(), "text/html");
     const note = page.querySelector("#live-scores [data-ended]");
     if (note && !document.querySelector("[data-ended]")) container.prepend(note);
+    showEndDate();
     showOperatorControls();
   } catch {
     // The status line says it has ended all the same.
+  }
+}
+
+// The match's date beside the server's address: the day its first map began.
+function showMatchDate(doc) {
+  const sub = document.querySelector(".page-header .page-sub");
+  const first = doc.maps[0]?.start;
+  if (!sub || !first) return;
+  let time = sub.querySelector("time.match-date");
+  if (!time) {
+    time = Object.assign(document.createElement("time"), { className: "match-date" });
+    sub.append(" · ", time);
+  }
+  const text = dateOnly.format(new Date(first));
+  if (time.textContent !== text) Object.assign(time, { dateTime: first, textContent: text });
+}
+
+// An end more than a day ago reads as its date ("Ended on 3 Jan 2027,
+// 21:04") rather than in hours.
+function showEndDate() {
+  for (const time of document.querySelectorAll("[data-ended] time[datetime]")) {
+    const iso = time.dateTime.replace(" ", "T");
+    const text = `on ${dateAndTime.format(new Date(iso))}`;
+    if (pastADay(iso) && time.textContent !== text) time.textContent = text;
   }
 }
 
@@ -472,6 +554,7 @@ function followLiveScores(container, statusTarget) {
   let stopped = false;
   let failures = 0;
   let failedSince = null;
+  let firstShown = true; // the first document rewrites every map's header
 
   function showTable() {
     if (!pending || selecting(container)) return;
@@ -482,10 +565,11 @@ function followLiveScores(container, statusTarget) {
     markCurrentMap(container, captureLive);
     // The name column's width follows through its ResizeObserver, so the
     // patch itself never waits for a layout.
-    if (scroller && columnsChanged) {
+    if (scroller && (columnsChanged || firstShown)) {
       watchColumns(scroller);
       if (atNewest) showNewestMaps(scroller);
     }
+    firstShown = false;
     performance.measure("scores-patch", "scores-patch-start");
     latestLiveScores = pending;
     container.dispatchEvent(new CustomEvent("live-scores", { detail: pending }));
@@ -530,6 +614,9 @@ function followLiveScores(container, statusTarget) {
       failedSince = null;
       showLive(doc.status, response.headers.get("Last-Answer"));
       showTable();
+      table.showTimes(doc);
+      showMatchDate(doc);
+      showEndDate();
       if (!doc.active) {
         stopped = true;
         showEndedNote(container);
@@ -581,6 +668,9 @@ function agoText(iso, now = Date.now()) {
 
 const clockTime = new Intl.DateTimeFormat(undefined, { timeStyle: "short" });
 
+// The start of a state: its clock time, or its date and time past a day.
+const sinceText = (iso) => (pastADay(iso) ? dateAndTime : clockTime).format(new Date(iso));
+
 function span(className, text) {
   return Object.assign(document.createElement("span"), { className, textContent: text });
 }
@@ -590,9 +680,11 @@ function span(className, text) {
 function showStatus(target, status) {
   if (!target) return;
   const parts = [];
+  let ago = null; // how long ago the server answered, when it did
   switch (status.state) {
     case "live": {
-      parts.push(span("status-state", "Live"), span("status-detail", `server answered ${agoText(status.last_answer)}`));
+      parts.push(span("status-state", "Live"));
+      if (status.last_answer) ago = `server answered ${agoText(status.last_answer)}`;
       if (status.map) parts.push(span("status-detail", status.gametype ? `${status.map} (${status.gametype})` : status.map));
       if (status.players !== null) {
         const of = status.max_players !== null ? ` of ${status.max_players}` : "";
@@ -608,13 +700,18 @@ function showStatus(target, status) {
     case "not_answering":
       parts.push(
         span("status-state", "Not answering"),
-        span("status-detail", `since ${clockTime.format(new Date(status.since))}: ${status.reason}`),
+        span("status-detail", `since ${sinceText(status.since)}: ${status.reason}`),
       );
       if (status.error) parts.push(span("status-error", status.error));
       break;
     case "ended":
       parts.push(span("status-state", "Ended"));
-      if (status.since) parts.push(span("status-detail", `${agoText(status.since)}, at ${clockTime.format(new Date(status.since))}`));
+      if (status.since) {
+        const when = pastADay(status.since)
+          ? `on ${dateAndTime.format(new Date(status.since))}`
+          : `${agoText(status.since)}, at ${clockTime.format(new Date(status.since))}`;
+        parts.push(span("status-detail", when));
+      }
       break;
     case "gone":
       parts.push(span("status-state", "Deleted"), span("status-detail", "this capture no longer exists; the table is no longer updated"));
@@ -622,7 +719,7 @@ function showStatus(target, status) {
     case "unreachable":
       parts.push(
         span("status-state", "Cannot reach scorekeeper"),
-        span("status-detail", `since ${clockTime.format(new Date(status.since))}; the table may be out of date`),
+        span("status-detail", `since ${sinceText(status.since)}; the table may be out of date`),
       );
       break;
     default:
@@ -633,7 +730,24 @@ function showStatus(target, status) {
     parts.push(span("status-error", `not stored: ${status.store_error ?? "the store cannot write"}`));
   }
   target.dataset.state = status.state;
-  target.replaceChildren(...parts);
+  // Only the status itself is announced, and only when it reads differently:
+  // the time since the last answer changes with every ask, and stays out.
+  let announced = target.querySelector(".status-announce");
+  let since = target.querySelector(".status-ago");
+  if (!announced) {
+    target.removeAttribute("aria-live");
+    announced = span("status-announce", "");
+    announced.setAttribute("aria-live", "polite");
+    since = span("status-detail status-ago", "");
+    target.replaceChildren(announced, since);
+  }
+  const text = parts.map((part) => part.textContent).join("\n");
+  if (announced.dataset.text !== text) {
+    announced.dataset.text = text;
+    announced.replaceChildren(...parts);
+  }
+  since.hidden = ago === null;
+  if (ago !== null && since.textContent !== ago) since.textContent = ago;
   target.hidden = false;
 }
 

@@ -738,7 +738,7 @@ function showStatus(target, status) {
     target.removeAttribute("aria-live");
     announced = span("status-announce", "");
     announced.setAttribute("aria-live", "polite");
-    since = span("status-detail status-ago", "");
+    since = span("status-ago", "");
     target.replaceChildren(announced, since);
   }
   const text = parts.map((part) => part.textContent).join("\n");
@@ -752,11 +752,11 @@ function showStatus(target, status) {
 }
 
 // Asks for the status of the capture at `path` every few seconds and shows it
-// in `target`; `onStatus` hears each answer. A capture that is gone stops it.
+// in `target`, as a home page card does. A capture that is gone stops it.
 // After two asks in a row that scorekeeper did not answer (it is down or
 // restarting), the status says so, with the time of the first, in place of
 // whatever it said last, until an answer comes again.
-function followStatus(path, target, onStatus = () => {}) {
+function followStatus(path, target) {
   let failedSince = null; // when the asks began to fail
   let failures = 0;
   async function poll() {
@@ -765,7 +765,6 @@ function followStatus(path, target, onStatus = () => {}) {
       const response = await fetch(`${path}/status.json`, { cache: "no-store" });
       if (response.status === 404) {
         showStatus(target, { state: "gone" });
-        onStatus({ state: "gone" });
         return;
       }
       if (!response.ok) throw new Error(`status ${response.status}`);
@@ -773,13 +772,10 @@ function followStatus(path, target, onStatus = () => {}) {
       failures = 0;
       failedSince = null;
       showStatus(target, status);
-      onStatus(status);
     } catch {
       failedSince ??= asked;
       if (++failures >= 2) {
-        const unreachable = { state: "unreachable", since: failedSince.toISOString() };
-        showStatus(target, unreachable);
-        onStatus(unreachable);
+        showStatus(target, { state: "unreachable", since: failedSince.toISOString() });
       }
     }
     window.setTimeout(poll, 10_000);

@@ -91,17 +91,15 @@ function nextRefresh() {
     const inFlight = new Map();
     const urls = [];
     let startTasks = null;
-    let startLong = 0;
-    let startClock = 0;
+    // The page's clock and long tasks as the window opens, while it is idle:
+    // asked later, the page could answer only after the refresh's own work.
+    const opened = page.evaluate(() => [window.longTasks.length, performance.now()]);
     let quiet = null;
     const timeout = setTimeout(() => finish(new Error("no refresh came")), REFRESH_TIMEOUT_MS);
-    const sent = async ({ requestId, request }) => {
+    const sent = ({ requestId, request }) => {
       clearTimeout(quiet);
       inFlight.set(requestId, request.url);
-      if (startTasks === null) {
-        startTasks = mainThreadSeconds();
-        [startLong, startClock] = await page.evaluate(() => [window.longTasks.length, performance.now()]);
-      }
+      if (startTasks === null) startTasks = mainThreadSeconds();
     };
     const done = ({ requestId }) => {
       if (!inFlight.has(requestId)) return;
@@ -120,6 +118,7 @@ function nextRefresh() {
       if (error) return reject(error);
       const [end, start] = [await mainThreadSeconds(), await startTasks];
       const [taskMs, scriptMs, styleMs, layoutMs] = end.map((value, k) => (value - start[k]) * 1000);
+      const [startLong, startClock] = await opened;
       const longTasks = (await page.evaluate(() => window.longTasks)).slice(startLong);
       // Resource timing's transfer size: the response's header block and its
       // body as it came over the wire.
@@ -131,7 +130,7 @@ function nextRefresh() {
           bytes: resources.reduce((sum, entry) => sum + entry.transferSize, 0),
           patchMs: patches.reduce((sum, entry) => sum + entry.duration, 0),
         };
-      }, startClock - 50);
+      }, startClock);
       resolve({ bytes, taskMs, scriptMs, styleMs, layoutMs, patchMs, longTasks, urls });
     }
   });
@@ -155,6 +154,8 @@ async function openPage({ chart }) {
   page = await context.newPage();
   if (!chart) await page.route("**/assets/chart.js", (route) => route.abort());
   await page.addInitScript(() => {
+    // Room for every request of the run, however long the page stays open.
+    performance.setResourceTimingBufferSize(100_000);
     window.longTasks = [];
     new PerformanceObserver((list) => window.longTasks.push(...list.getEntries().map((e) => e.duration))).observe({
       type: "longtask",

@@ -161,6 +161,7 @@ int main(int argc, char** argv) {
       {"GET", "/captures/{captureID}/scores.csv", &routes::Server::HandleCaptureScoresCsv},
       {"GET", "/captures/{captureID}/scores.json", &routes::Server::HandleCaptureScoresJson},
       {"GET", "/captures/{captureID}/status.json", &routes::Server::HandleCaptureStatusJson},
+      {"GET", "/captures/{captureID}/live.json", &routes::Server::HandleCaptureLiveJson},
       {"DELETE", "/captures/{captureID}", &routes::Server::HandleCaptureDelete, true, true},
       {"POST", "/captures/{captureID}/end", &routes::Server::HandleCaptureEnd, true, true},
       {"POST", "/captures/{captureID}/resume", &routes::Server::HandleCaptureResume, true, true},

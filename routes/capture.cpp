@@ -9,6 +9,7 @@
 #include "platform/form.h"
 #include "platform/text/parse_int.h"
 #include "platform/text/white_space.h"
+#include "routes/entity_tag.h"
 #include "routes/routes.h"
 #include "services/poll_failure.h"
 #include "views/capture/capture.h"
@@ -90,7 +91,7 @@ Handled Server::HandleCapture(Request& r) {
   models::CaptureWithEnd page = CO_TRY(cs->GetCaptureWithEnd(id));
   Response w;
   CO_TRY(Render(w, r, views::Capture(std::move(page.Record), std::move(page.End))));
-  co_return w;
+  co_return AnswerUnlessUnchanged(r, std::move(w));
 }
 
 Handled Server::HandleCaptureDelete(Request& r) {

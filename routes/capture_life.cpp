@@ -2,6 +2,8 @@
 // totals count.
 
 #include "routes/capture.h"
+#include "routes/entity_tag.h"
+#include "routes/live_json.h"
 #include "routes/routes.h"
 #include "routes/status_json.h"
 
@@ -54,6 +56,19 @@ Handled Server::HandleCaptureStatusJson(Request& r) {
   w.set("Cache-Control", "no-store");
   w.body().append(body);
   co_return w;
+}
+
+Handled Server::HandleCaptureLiveJson(Request& r) {
+  const int64_t id = CO_TRY(ParseCaptureID(r.PathValue("captureID")));
+  const models::CaptureWithEnd page = CO_TRY(cs->GetCaptureWithEnd(id));
+  const LiveDocument document = CO_TRY(LiveJson(page.Record, page.End, cs->GetLiveStatus(id)));
+  Response w;
+  w.set("Content-Type", "application/json");
+  // Kept, but asked again each time: the tag decides.
+  w.set("Cache-Control", "no-cache");
+  if (document.LastAnswer) w.set("Last-Answer", *document.LastAnswer);
+  w.body().append(document.Body);
+  co_return AnswerUnlessUnchanged(r, std::move(w));
 }
 
 }  // namespace routes

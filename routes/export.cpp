@@ -1,6 +1,7 @@
 #include <cctype>
 
 #include "routes/capture.h"
+#include "routes/entity_tag.h"
 #include "routes/routes.h"
 #include "routes/scores_csv.h"
 #include "routes/scores_json.h"
@@ -53,7 +54,8 @@ Handled Server::HandleCaptureScoresCsv(Request& r) {
 
 Handled Server::HandleCaptureScoresJson(Request& r) {
   const models::Capture capture = CO_TRY(LoadCapture(*cs, r));
-  co_return Download(capture, "application/json", "json", CO_TRY(ScoresJson(capture)));
+  co_return AnswerUnlessUnchanged(
+      r, Download(capture, "application/json", "json", CO_TRY(ScoresJson(capture))));
 }
 
 }  // namespace routes

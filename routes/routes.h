@@ -53,13 +53,13 @@ class Server {
   // GET /: the active captures as cards, then the ended ones, most recently
   // ended first.
   Handled HandleHome(Request& r);
-  // GET /captures/{captureID}: the capture's score table. An identifier that
-  // is no signed 64-bit decimal fails with kInvalidInput, a missing capture
-  // with kNotFound.
+  // GET /captures/{captureID}: the capture's score table, under an ETag as
+  // live.json is. An identifier that is no signed 64-bit decimal fails with
+  // kInvalidInput, a missing capture with kNotFound.
   Handled HandleCapture(Request& r);
   // GET /captures/{captureID}/scores.csv and .../scores.json: the capture's
-  // score table as a download (see ScoresCsv, ScoresJson); fails as
-  // HandleCapture does.
+  // score table as a download (see ScoresCsv, ScoresJson), the JSON under an
+  // ETag as live.json is; fails as HandleCapture does.
   Handled HandleCaptureScoresCsv(Request& r);
   Handled HandleCaptureScoresJson(Request& r);
   // DELETE /captures/{captureID}: deletes the capture and redirects to "/";
@@ -80,6 +80,12 @@ class Server {
   // GET /captures/{captureID}/status.json: whether the capture is live, from
   // the scanner's last poll (see StatusJson); fails as HandleCapture does.
   Handled HandleCaptureStatusJson(Request& r);
+  // GET /captures/{captureID}/live.json: what the open page refreshes from
+  // (see LiveJson), with Last-Answer set to the game server's last answer
+  // when there was one, under an ETag: an If-None-Match naming the current
+  // one is answered 304 with no body (AnswerUnlessUnchanged). Fails as
+  // HandleCapture does.
+  Handled HandleCaptureLiveJson(Request& r);
   // GET /new/capture: the empty capture form.
   Handled HandleCaptureForm(Request& r);
   // POST /new/capture: checks the form, probes the game server (awaiting its

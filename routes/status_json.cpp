@@ -20,8 +20,8 @@ json NumberOrNull(const std::optional<int64_t>& n) { return n ? json(*n) : json(
 
 }  // namespace
 
-platform::Result<std::string> StatusJson(const models::CaptureEnd& end,
-                                         const std::optional<services::LiveStatus>& live) {
+platform::Result<nlohmann::json> StatusDocument(const models::CaptureEnd& end,
+                                                const std::optional<services::LiveStatus>& live) {
   const services::LiveStatus known = live.value_or(services::LiveStatus{});
   std::string state = "waiting";
   std::optional<platform::TimePoint> since;
@@ -37,7 +37,7 @@ platform::Result<std::string> StatusJson(const models::CaptureEnd& end,
     state = "live";
     since = known.LastAnswer;
   }
-  const json document = {
+  return json{
       {"state", state},
       {"last_answer", TRY(TimeOrNull(known.LastAnswer))},
       {"since", TRY(TimeOrNull(since))},
@@ -51,7 +51,11 @@ platform::Result<std::string> StatusJson(const models::CaptureEnd& end,
       {"storing", known.StoreError.empty()},
       {"store_error", TextOrNull(known.StoreError)},
   };
-  return document.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+platform::Result<std::string> StatusJson(const models::CaptureEnd& end,
+                                         const std::optional<services::LiveStatus>& live) {
+  return TRY(StatusDocument(end, live)).dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 }  // namespace routes

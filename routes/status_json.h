@@ -1,5 +1,6 @@
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 
@@ -23,5 +24,10 @@ namespace routes {
 // Fails only for a time outside the years 0 to 9999.
 platform::Result<std::string> StatusJson(const models::CaptureEnd& end,
                                          const std::optional<services::LiveStatus>& live);
+
+// The same document as a JSON value, before it is written out; fails as
+// StatusJson does.
+platform::Result<nlohmann::json> StatusDocument(const models::CaptureEnd& end,
+                                                const std::optional<services::LiveStatus>& live);
 
 }  // namespace routes

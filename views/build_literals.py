@@ -35,7 +35,7 @@ SLOTS = {
     "components/ended_card": 10,
     "components/ended_list": 2,
     "components/ended_note": 5,
-    "components/capture_table": 24,
+    "components/capture_table": 25,
     "components/input": 7,
     "home/index": 1,
     "capture/capture": 9,

@@ -321,11 +321,11 @@ step("the capture page fills its score table by itself, without a reload", async
   });
   const columnsAtLoad = await page.locator("#live-scores thead th").count();
   await page.waitForSelector("#live-scores tbody tr", { timeout: PLAYERS_WITHIN_MS });
-  // The next scan brings a second map, which makes the table wider than a phone.
+  // The next scan brings a second map.
   await page.waitForFunction(
     (atLoad) => {
       const columns = document.querySelectorAll("#live-scores thead th").length;
-      return columns > atLoad && columns >= 4;
+      return columns > atLoad && columns >= 5;
     },
     columnsAtLoad,
     { timeout: PLAYERS_WITHIN_MS },
@@ -333,16 +333,17 @@ step("the capture page fills its score table by itself, without a reload", async
   assert.equal(await page.evaluate(() => window.sameDocument), true, "the page was not reloaded");
 
   const headers = await page.locator("#live-scores thead th").allTextContents();
-  assert.equal(headers[0].trim(), "Name");
-  assert.equal(headers[1].trim(), "Total");
-  const firstRowCells = await page.locator("#live-scores tbody tr").first().locator("td").count();
+  assert.deepEqual(headers.slice(0, 3).map((header) => header.trim()), ["Rank", "Name", "Total"]);
+  const firstRowCells = await page.locator("#live-scores tbody tr").first().locator("td, th").count();
   assert.equal(firstRowCells, headers.length, "each row has a cell under every column");
   assert.ok(await page.locator("#live-scores .table-empty").isHidden(), "no 'no scores' note beside players");
   await page.setViewportSize(PHONE);
-  const tableOverflow = await page
-    .locator("#live-scores .table-scroll")
-    .evaluate((box) => box.scrollWidth - box.clientWidth);
-  assert.ok(tableOverflow > 0, "at 360 px the table is wider than its box, which scrolls instead of the page");
+  // Rank, Name, Total and two maps fit a phone; the page itself never scrolls sideways.
+  const overflow = await page.locator("#live-scores .table-scroll").evaluate((box) => ({
+    table: box.scrollWidth - box.clientWidth,
+    page: document.documentElement.scrollWidth - document.documentElement.clientWidth,
+  }));
+  assert.deepEqual(overflow, { table: 0, page: 0 }, "at 360 px two map columns fit beside Rank, Name and Total");
   await photographBothWidths("capture-players");
 });
 
@@ -353,10 +354,10 @@ function tablePlaces() {
     const place = (element) => element.getBoundingClientRect();
     return {
       box: place(box),
-      header: place(box.querySelector("thead th:nth-child(3)")),
-      name: place(box.querySelector("tbody td.player")),
+      header: place(box.querySelector("thead th:nth-child(4)")),
+      name: place(box.querySelector("tbody th.player")),
       total: place(box.querySelector("tbody td.total")),
-      nameWidth: place(box.querySelector("thead th:first-child")).width,
+      nameWidth: place(box.querySelector("thead th:nth-child(2)")).width,
       atNewest: box.scrollLeft + box.clientWidth >= box.scrollWidth - 2,
       current: [...box.querySelectorAll("thead th")].findIndex((th) => th.classList.contains("is-current")),
       columns: box.querySelectorAll("thead th").length,
@@ -369,7 +370,11 @@ step("the table follows the match: status live, newest map in view and marked, h
   await page.reload();
   const status = page.locator(".page-header [data-capture-status]");
   await page.waitForFunction(() => document.querySelector(".page-header [data-capture-status]")?.dataset.state === "live");
-  assert.match(await status.textContent(), /^Live.*server answered \d+ s ago.*mp_\w+ \(war\).*\d+ of \d+ players.*Stand-in CoD4 Server/);
+  assert.match(await status.textContent(), /^Live.*mp_\w+ \(war\).*\d+ of \d+ players.*Stand-in CoD4 Server.*server answered \d+ s ago$/);
+  // The time since the answer changes with every ask: it is kept out of the
+  // region that announces the status.
+  assert.equal(await status.locator("[aria-live] .status-ago").count(), 0);
+  assert.equal(await status.locator("[aria-live]").count(), 1);
   assert.equal(await status.locator(".status-host .cc-1").textContent(), "Stand-in ", "the server's name in its colours");
   assert.ok(await page.locator("[data-live-note]").isVisible(), "the live note shows while the server answers");
 
@@ -401,6 +406,8 @@ step("a refresh keeps focus, selection and scroll position", async () => {
   const box = page.locator("#live-scores .table-scroll");
   await box.focus();
   await box.evaluate((element) => {
+    // Narrow enough to scroll sideways, which a phone's width no longer needs.
+    element.style.maxWidth = "240px";
     element.scrollLeft = 40;
     element.sameBox = true;
     const cell = element.querySelector("tbody td.total");
@@ -423,6 +430,7 @@ step("a refresh keeps focus, selection and scroll position", async () => {
   assert.ok(after.same, "the scroll box was not replaced");
   assert.ok(after.focused, "the focus stayed on the table");
   assert.equal(after.left, 40, "the scroll position stayed");
+  await box.evaluate((element) => element.style.removeProperty("max-width"));
 });
 
 // Main-thread time (ms) that the page spends over `ms` while nothing changes:
@@ -459,7 +467,7 @@ step("the live mark costs no measurable main-thread time while idle", async () =
 // The colour runs of the name cell whose raw name (its title) is `raw`, each
 // with its class, text and contrast against the cell's background.
 async function colourRuns(raw) {
-  return page.locator("#live-scores td.player", { has: page.locator(".cc") }).evaluateAll(
+  return page.locator("#live-scores th.player", { has: page.locator(".cc") }).evaluateAll(
     (cells, raw) => {
       const channels = (colour) => colour.match(/[\d.]+/g).slice(0, 3).map(Number);
       const luminance = (colour) => {
@@ -506,8 +514,8 @@ step("player names show in the game's colours, readable on the light and the dar
 
 step("at 360 px a 40-character name takes at most 40 % of the table and its total stays in view", async () => {
   await page.setViewportSize(PHONE);
-  const row = page.locator("#live-scores tbody tr", { has: page.locator(`td.player[title="${LONG_NAME}"]`) });
-  const cell = row.locator("td.player");
+  const row = page.locator("#live-scores tbody tr", { has: page.locator(`th.player[title="${LONG_NAME}"]`) });
+  const cell = row.locator("th.player");
   assert.equal(await cell.textContent(), LONG_SHOWN);
   assert.equal(LONG_SHOWN.length, 40);
   const measure = () =>
@@ -560,10 +568,10 @@ function readTable() {
   return page.evaluate(() => ({
     // A map as the chart names it: the column's title, then its game type if any.
     maps: [...document.querySelectorAll("#live-scores thead th")]
-      .slice(2)
+      .slice(3)
       .map((th) => [th.querySelector(".th-title"), th.querySelector(".th-type")].filter(Boolean).map((part) => part.textContent).join(" ")),
     rows: [...document.querySelectorAll("#live-scores tbody tr")].map((tr) => {
-      const [name, total, ...values] = tr.querySelectorAll("td");
+      const [, name, total, ...values] = tr.children;
       return {
         raw: name.title,
         html: name.innerHTML,
@@ -728,7 +736,7 @@ step("the chart follows the stand-in's match in place, one line per player", asy
   await page.waitForFunction(
     () => {
       const maps = [...document.querySelectorAll("#live-scores thead th")]
-        .slice(2)
+        .slice(3)
         .map((th) => [th.querySelector(".th-title"), th.querySelector(".th-type")].filter(Boolean).map((part) => part.textContent).join(" "));
       const points = [...(document.querySelector(".chart-series")?.querySelectorAll("circle title") ?? [])];
       const drawn = points.map((title) => title.textContent.split(" after ").at(-1));
@@ -842,11 +850,14 @@ step("the legend switches players on and off from the keyboard, and keeps that a
   assertChartMatchesTable(await readChart(), table, drawn);
   await page.screenshot({ path: join(options.screenshots, "chart-league-toggled-1280.png"), fullPage: true });
 
-  // The next refresh redraws the chart inside the same element.
+  // A refresh that brings changed scores redraws the chart inside the same
+  // element (an unchanged one is a 304 and redraws nothing): the table's
+  // event for it is sent here.
   await page.evaluate(() => {
     const svg = document.querySelector("svg.chart");
     svg.sameChart = true;
     svg.firstElementChild.drawnBefore = true;
+    document.getElementById("live-scores").dispatchEvent(new Event("scores-refreshed"));
   });
   await page.waitForFunction(() => !document.querySelector("svg.chart").firstElementChild.drawnBefore, null, {
     timeout: 25_000,

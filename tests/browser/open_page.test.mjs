@@ -3,6 +3,7 @@
 // is stopped and started again, and the operator's session is ended
 // elsewhere. The page says each plainly and drops what it can no longer
 // promise; it is photographed at a phone's width (360 px) in each state.
+// Hidden, or once its capture has ended, it asks nothing.
 //
 // While scorekeeper is down the page's asks fail, and the browser logs each
 // failed request as a console error: this file does not count them.
@@ -188,6 +189,43 @@ step("an action after the session ended elsewhere says so, links to sign in, and
   await signIn();
   await page.waitForURL(`${scorekeeper.baseUrl}${capturePath}`);
   await page.getByRole("button", { name: "End capture" }).waitFor();
+});
+
+// The asks for live.json that the page makes while `body` runs.
+async function liveAsksDuring(body) {
+  const asks = [];
+  const heard = (request) => request.url().endsWith("/live.json") && asks.push(request.url());
+  page.on("request", heard);
+  try {
+    await body();
+  } finally {
+    page.off("request", heard);
+  }
+  return asks.length;
+}
+
+step("a hidden tab asks nothing, and asks at once when shown again", async () => {
+  // Headless tabs are never hidden: the page is told it is.
+  await page.evaluate(() => {
+    Object.defineProperty(document, "hidden", { configurable: true, get: () => true });
+    document.dispatchEvent(new Event("visibilitychange"));
+  });
+  // An ask already under way may still finish.
+  await page.waitForTimeout(1000);
+  assert.equal(await liveAsksDuring(() => page.waitForTimeout(12_000)), 0, "no ask while hidden");
+  const shown = page.waitForRequest((request) => request.url().endsWith("/live.json"), { timeout: 2000 });
+  await page.evaluate(() => {
+    delete document.hidden;
+    document.dispatchEvent(new Event("visibilitychange"));
+  });
+  await shown;
+});
+
+step("an ended capture's page stops asking", async () => {
+  await page.getByRole("button", { name: "End capture" }).click();
+  await page.getByRole("button", { name: "Resume capture" }).waitFor();
+  await waitForState("ended");
+  assert.equal(await liveAsksDuring(() => page.waitForTimeout(12_000)), 0, "no ask once ended");
 });
 
 step("the page raised no script error and scorekeeper stayed up", () => {

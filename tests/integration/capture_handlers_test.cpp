@@ -679,7 +679,8 @@ TEST_F(CaptureHandlersTest, CaptureShowsAsACardAndItsPageFillsAfterTheFirstScan)
   RawResponse before = app_.Get(page);
   EXPECT_EQ(before.status, 200);
   EXPECT_NE(before.body.find("<h1>O&#39;Neil &lt;A&amp;B&gt;</h1>"), std::string::npos);
-  EXPECT_EQ(before.body.find("<td class=\"player\">"), std::string::npos) << "no scan yet";
+  EXPECT_EQ(before.body.find("<th scope=\"row\" class=\"player\">"), std::string::npos)
+      << "no scan yet";
 
   // The scanner's first tick comes ten seconds after start-up.
   const auto state = gameserver_standin::Match(options.match).At(gameserver_standin::Clock::now());
@@ -688,7 +689,7 @@ TEST_F(CaptureHandlersTest, CaptureShowsAsACardAndItsPageFillsAfterTheFirstScan)
   do {
     std::this_thread::sleep_for(200ms);
     after = app_.Get(page);
-  } while (after.body.find("<td class=\"player\">") == std::string::npos &&
+  } while (after.body.find("<th scope=\"row\" class=\"player\">") == std::string::npos &&
            std::chrono::steady_clock::now() < deadline);
 
   EXPECT_NE(after.body.find(state.map), std::string::npos) << after.body;
@@ -697,10 +698,12 @@ TEST_F(CaptureHandlersTest, CaptureShowsAsACardAndItsPageFillsAfterTheFirstScan)
     if (size_t quote = escaped.find('"'); quote != std::string::npos) {
       escaped.replace(quote, 1, "&#34;");
     }
-    EXPECT_NE(after.body.find("<td class=\"player\">" + escaped + "</td>"), std::string::npos)
+    EXPECT_NE(after.body.find("<th scope=\"row\" class=\"player\">" + escaped + "</th>"),
+              std::string::npos)
         << player.name;
   }
-  EXPECT_NE(after.body.find("<td class=\"player\">K&#34;Bar</td>"), std::string::npos);
+  EXPECT_NE(after.body.find("<th scope=\"row\" class=\"player\">K&#34;Bar</th>"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -160,6 +160,84 @@ TEST_F(CaptureLifeTest, AMapLimitEndsTheCaptureWhenTheNextMapStartsWithoutRecord
   EXPECT_EQ(game->requests(), requests);
 }
 
+TEST_F(CaptureLifeTest, TheOpenPageRefreshesFromLiveJsonWhichAnswers304WhileUnchanged) {
+  const std::string page = Create("Live document");
+  StatusOnceItHolds(page, [](const json& status) { return status["state"] == "live"; });
+
+  // Polls change the scores every ten seconds: two asks in a row see one
+  // version, or the second is asked again.
+  RawResponse first;
+  RawResponse again;
+  for (int tries = 0; tries < 3; ++tries) {
+    first = app_.Get(page + "/live.json");
+    ASSERT_EQ(first.status, 200);
+    const std::string tag(first.headers.Value("ETag"));
+    again = app_.Send("GET", page + "/live.json", {{"If-None-Match", tag}});
+    if (again.status == 304) break;
+  }
+  EXPECT_EQ(again.status, 304);
+  EXPECT_EQ(again.body, "");
+  EXPECT_EQ(again.headers.Value("ETag"), first.headers.Value("ETag"));
+  // The answer time comes apart from the document, on the 304 too.
+  EXPECT_THAT(std::string(again.headers.Value("Last-Answer")),
+              ContainsRegex("^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:.]+Z$"));
+
+  const json document = json::parse(first.body, nullptr, false);
+  EXPECT_EQ(document["active"], true);
+  EXPECT_EQ(document["status"]["state"], "live");
+  EXPECT_TRUE(document["status"]["since"].is_null());
+  EXPECT_FALSE(document["status"].contains("last_answer"));
+  ASSERT_FALSE(document["maps"].empty());
+  EXPECT_TRUE(document["maps"][0]["id"].is_number());
+  ASSERT_FALSE(document["players"].empty());
+  EXPECT_EQ(document["players"][0]["scores"].size(), document["maps"].size());
+
+  // The page and scores.json answer the same way.
+  for (const std::string& path : {page, page + "/scores.json"}) {
+    SCOPED_TRACE(path);
+    RawResponse shown;
+    RawResponse unchanged;
+    for (int tries = 0; tries < 3; ++tries) {
+      shown = app_.Get(path);
+      unchanged =
+          app_.Send("GET", path, {{"If-None-Match", std::string(shown.headers.Value("ETag"))}});
+      if (unchanged.status == 304) break;
+    }
+    EXPECT_EQ(unchanged.status, 304);
+    EXPECT_EQ(unchanged.body, "");
+    EXPECT_EQ(app_.Send("GET", path, {{"If-None-Match", "\"another\""}}).status, 200);
+  }
+  EXPECT_EQ(app_.Get("/captures/99/live.json").status, 404);
+}
+
+// "End after 1" on Search and Destroy rounds of mp_crash, then mp_strike
+// (the scenario's last step, which repeats): mp_crash counts only when the
+// capture began within its first minute.
+class MapLimitCountingTest : public CaptureLifeTest,
+                             public ::testing::WithParamInterface<std::chrono::seconds> {};
+
+TEST_P(MapLimitCountingTest, TheRunningMapCountsOnlyWithinItsFirstMinute) {
+  const std::chrono::seconds running_for = GetParam();
+  gameserver_standin::StandInOptions options{.scenario = gameserver_standin::Scenario::kRounds};
+  options.match.start =
+      std::chrono::floor<std::chrono::seconds>(gameserver_standin::Clock::now() - running_for);
+  auto game = StartStandIn(options);
+  ASSERT_NE(game, nullptr);
+  const std::string page = Create("Rounds then strike", "1", game.get());
+  const bool first_counts = running_for < 60s;
+
+  // mp_strike comes at the fifth request (the probe and four scans); the
+  // sixth finds it recorded, unless the capture ended at it.
+  const json status = StatusOnceItHolds(page, [&](const json& status) {
+    return game->requests() >= 6 || (game->requests() >= 5 && status["state"] == "ended");
+  });
+  EXPECT_EQ(status["state"], first_counts ? "ended" : "live") << status;
+  EXPECT_EQ(Count(R"(SELECT count(*) FROM "map_scores")"), first_counts ? 1 : 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(RunningFor, MapLimitCountingTest, ::testing::Values(5s, 600s),
+                         [](const auto& info) { return std::to_string(info.param.count()) + "s"; });
+
 TEST_F(CaptureLifeTest, AServerThatStopsAnsweringIsNotAnsweringSinceItsFirstFailure) {
   const std::string page = Create("Server goes away");
   game_->SetBehaviour(Behaviour::kSilent);

@@ -87,11 +87,14 @@ TEST_F(CrossSiteRequestsTest, PagesCarryTheirSecurityHeaders) {
     EXPECT_EQ(response.headers.Value("Referrer-Policy"), "same-origin");
     // The whole head, in its order: a page's type goes out as the sniffing of
     // an unlabelled body would name it, after the security headers.
+    // A capture's page, which its readers keep open, also carries its ETag.
     std::vector<std::string> names;
     for (const auto& [name, value] : response.headers.fields()) names.push_back(name);
-    EXPECT_EQ(names, (std::vector<std::string>{"Content-Security-Policy", "X-Content-Type-Options",
-                                               "X-Frame-Options", "Referrer-Policy", "Content-Type",
-                                               "Date", "Content-Length"}));
+    std::vector<std::string> expected = {"Content-Security-Policy", "X-Content-Type-Options",
+                                         "X-Frame-Options", "Referrer-Policy", "Content-Type"};
+    if (page == "/captures/1") expected.push_back("ETag");
+    expected.insert(expected.end(), {"Date", "Content-Length"});
+    EXPECT_EQ(names, expected);
     EXPECT_EQ(response.headers.Value("Content-Type"), "text/html; charset=utf-8");
   }
 }

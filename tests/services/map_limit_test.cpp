@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,18 @@ namespace {
 
 using platform::TimePoint;
 
-models::CoD4ServerStatus StatusOf(std::string map, int64_t start_seconds) {
+// A status whose map the server announces as started `ago_seconds` before
+// now, on this machine's clock and in its zone.
+models::CoD4ServerStatus StatusOf(std::string map, int64_t ago_seconds) {
   models::CoD4ServerStatus status;
   status.MapName = std::move(map);
-  status.MapStartTime = TimePoint::FromUnix(1'721'044'800 + start_seconds);
+  const std::time_t start = std::time(nullptr) - ago_seconds;
+  std::tm local{};
+  localtime_r(&start, &local);
+  char text[64];
+  std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y", &local);
+  status.MapStartText = text;
+  status.MapStartTime = TimePoint::FromUnix(start);
   status.Score = {{.Name = "alice", .Points = 10, .Ping = 50}};
   return status;
 }
@@ -67,24 +76,45 @@ class MapLimitTest : public ::testing::Test {
 };
 
 TEST_F(MapLimitTest, TheMapAfterTheLimitEndsTheCaptureUnrecorded) {
+  // The map running at the start had run ten minutes: it does not count.
   const int64_t id = Stored(2);
-  Record(id, StatusOf("mp_crash", 0));
-  Record(id, StatusOf("mp_crash", 0));  // the same map again: scores only
-  Record(id, StatusOf("mp_strike", 600));
+  Record(id, StatusOf("mp_crash", 600));
+  Record(id, StatusOf("mp_crash", 600));  // the same map again: scores only
+  Record(id, StatusOf("mp_strike", 0));
+  Record(id, StatusOf("mp_vacant", 0));
   EXPECT_TRUE(store_->GetCaptureEnd(id)->Active);
 
   const TimePoint before = TimePoint::Now();
-  Record(id, StatusOf("mp_vacant", 1200));
+  Record(id, StatusOf("mp_backlot", 0));
   const models::CaptureEnd end = store_->GetCaptureEnd(id).value();
   EXPECT_FALSE(end.Active);
   ASSERT_TRUE(end.EndedAt.has_value());
   EXPECT_GE(*end.EndedAt, before);
-  EXPECT_EQ(Maps(id), (std::vector<std::string>{"mp_crash 1", "mp_strike 1"}));
+  EXPECT_EQ(Maps(id), (std::vector<std::string>{"mp_crash 1", "mp_strike 1", "mp_vacant 1"}));
+}
+
+TEST_F(MapLimitTest, TheRunningMapCountsOnlyWithinItsFirstMinute) {
+  struct Case {
+    int64_t running_for_seconds;
+    std::vector<std::string> kept;  // with "End after 1"
+  };
+  for (const Case& c :
+       {Case{20, {"mp_crash 1"}}, Case{59, {"mp_crash 1"}}, Case{61, {"mp_crash 1", "mp_strike 1"}},
+        Case{1800, {"mp_crash 1", "mp_strike 1"}}}) {
+    SCOPED_TRACE(c.running_for_seconds);
+    const int64_t id = Stored(1);
+    Record(id, StatusOf("mp_crash", c.running_for_seconds));
+    Record(id, StatusOf("mp_strike", 0));
+    Record(id, StatusOf("mp_vacant", 0));
+    EXPECT_EQ(Maps(id), c.kept);
+    EXPECT_FALSE(store_->GetCaptureEnd(id)->Active);
+    ASSERT_TRUE(store_->DeleteCapture(id).has_value());
+  }
 }
 
 TEST_F(MapLimitTest, WithoutALimitOrBelowItEveryMapIsRecorded) {
   const int64_t unlimited = Stored(std::nullopt);
-  for (int i = 0; i < 3; ++i) Record(unlimited, StatusOf("mp_" + std::to_string(i), 600 * i));
+  for (int i = 0; i < 3; ++i) Record(unlimited, StatusOf("mp_" + std::to_string(i), 0));
   EXPECT_EQ(Maps(unlimited).size(), 3u);
   EXPECT_TRUE(store_->GetCaptureEnd(unlimited)->Active);
 
@@ -92,12 +122,15 @@ TEST_F(MapLimitTest, WithoutALimitOrBelowItEveryMapIsRecorded) {
   EXPECT_EQ(EndsAtMapLimit(*store_, 987654), false);
 }
 
-TEST_F(MapLimitTest, ALimitOfOneKeepsTheFirstMapOnly) {
-  const int64_t id = Stored(1);
-  Record(id, StatusOf("mp_crash", 0));
-  Record(id, StatusOf("mp_strike", 600));
-  EXPECT_EQ(Maps(id), (std::vector<std::string>{"mp_crash 1"}));
-  EXPECT_FALSE(store_->GetCaptureEnd(id)->Active);
+TEST(MapsTowardLimit, AWarmUpLeftOutIsNotTakenOffTwice) {
+  const TimePoint start = TimePoint::FromUnix(1'800'000'000);
+  models::Capture capture{.Start = start};
+  capture.MapScores.push_back({.StartTime = TimePoint::FromUnix(start.seconds - 300)});
+  capture.MapScores.push_back({.StartTime = TimePoint::FromUnix(start.seconds + 600)});
+  EXPECT_EQ(MapsTowardLimit(capture, 2), 1);
+  capture.MapScores.front().Excluded = true;  // already out of the count
+  EXPECT_EQ(MapsTowardLimit(capture, 1), 1);
+  EXPECT_EQ(MapsTowardLimit(models::Capture{.Start = start}, 0), 0);
 }
 
 }  // namespace

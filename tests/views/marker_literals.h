@@ -27,7 +27,7 @@ inline constexpr MarkerFile kMarkerFiles[] = {
     {"views/components/navbar", "nav", 6},
     {"views/components/capture_card", "card", 9},
     {"views/components/ended_card", "ended", 10},
-    {"views/components/capture_table", "table", 24},
+    {"views/components/capture_table", "table", 25},
     {"views/components/input", "input", 7},
     {"views/capture/capture", "capture", 9},
     {"views/capture/capture_form", "form", 5},

@@ -35,22 +35,28 @@ Component CaptureTable(models::ResultTable table, std::optional<int64_t> control
       TRY(WriteLiteral(out, literals, 15));
     }
     TRY(WriteLiteral(out, literals, 16));
-    for (const models::ResultTableRow& row : table.Rows) {
+    int64_t rank = 0;
+    for (size_t i = 0; i < table.Rows.size(); ++i) {
+      const models::ResultTableRow& row = table.Rows[i];
+      // Players of one total share the better rank: 1, 2, 2, 4.
+      if (i == 0 || row.Total != table.Rows[i - 1].Total) rank = static_cast<int64_t>(i) + 1;
       TRY(WriteLiteral(out, literals, 17));
-      WriteText(out, row.Name);
+      WriteInteger(out, rank);
       TRY(WriteLiteral(out, literals, 18));
-      WriteInteger(out, row.Total);
+      WriteText(out, row.Name);
       TRY(WriteLiteral(out, literals, 19));
+      WriteInteger(out, row.Total);
+      TRY(WriteLiteral(out, literals, 20));
       for (size_t k = 0; k < row.Individual.size(); ++k) {
         // Map k is header entry k + 2, after the name and the total.
         const bool left_out = k + 2 < table.Header.size() && table.Header[k + 2].Excluded;
-        TRY(WriteLiteral(out, literals, left_out ? 21 : 20));
+        TRY(WriteLiteral(out, literals, left_out ? 22 : 21));
         WriteInteger(out, row.Individual[k]);
-        TRY(WriteLiteral(out, literals, 22));
+        TRY(WriteLiteral(out, literals, 23));
       }
-      TRY(WriteLiteral(out, literals, 23));
+      TRY(WriteLiteral(out, literals, 24));
     }
-    return WriteLiteral(out, literals, 24);
+    return WriteLiteral(out, literals, 25);
   });
 }
 

@@ -16,10 +16,12 @@ namespace views {
 //     given `controls_for` (the capture's id) on a map column, slot 11, that
 //     id, slot 12, the column's MapScoreID, then slot 13 (a counted column's
 //     "Leave out") or 14 (a left-out one's "Count again"); slot 15;
-//   slot 16; per row: slot 17, Name, slot 18, Total, slot 19,
-//     per Individual value: slot 20 (21 in a column left out), value,
-//     slot 22; then slot 23;
-//   slot 24.
+//   slot 16; per row: slot 17, its rank, slot 18, Name, slot 19, Total,
+//     slot 20, per Individual value: slot 21 (22 in a column left out),
+//     value, slot 23; then slot 24;
+//   slot 25.
+// A row's rank is its place in the given order, shared by rows of the same
+// Total as the row before (1, 2, 2, 4): rows come highest total first.
 // Texts are escaped; integers are written in decimal.
 Component CaptureTable(models::ResultTable table, std::optional<int64_t> controls_for = {});
 

@@ -24,7 +24,7 @@ TEST_F(CaptureTest, WithoutMapsTheTableHasTheTwoFixedColumnsOnly) {
                  "[capture4][capture5][capture6][table1]"
                  "[table2][table4]Name[table5][table8][table9][table15]"
                  "[table2][table4]Total[table5][table8][table9][table15]"
-                 "[table16][table24][capture9]"));
+                 "[table16][table25][capture9]"));
 }
 
 TEST_F(CaptureTest, BuildsTheTableFromTheMapScoresWhenRendered) {
@@ -45,8 +45,8 @@ TEST_F(CaptureTest, BuildsTheTableFromTheMapScoresWhenRendered) {
                  "[table2][table4]Total[table5][table8][table9][table15]"
                  "[table2][table4]mp_crash[table5][table8]a few seconds ago[table9]"
                  "[table11]4[table12]9[table13][table15][table16]"
-                 "[table17]Player[table18]35[table19][table20]35[table22][table23]"
-                 "[table24][capture9]"));
+                 "[table17]1[table18]Player[table19]35[table20][table21]35[table23][table24]"
+                 "[table25][capture9]"));
 }
 
 TEST_F(CaptureTest, APageShowsTheNewestMapsAndSaysHowManyOlderOnesTheExportsHold) {
@@ -62,7 +62,7 @@ TEST_F(CaptureTest, APageShowsTheNewestMapsAndSaysHowManyOlderOnesTheExportsHold
   EXPECT_EQ(page.find("]m1[table5]"), std::string::npos);  // m0 and m1 are left out
   EXPECT_NE(page.find("]m2[table5]"), std::string::npos);
   // The total still counts every map.
-  EXPECT_NE(page.find("[table17]Player[table18]" + std::to_string(kPageMaps + 2) + "[table19]"),
+  EXPECT_NE(page.find("[table18]Player[table19]" + std::to_string(kPageMaps + 2) + "[table20]"),
             std::string::npos);
 }
 

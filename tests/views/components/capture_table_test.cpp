@@ -17,7 +17,7 @@ constexpr const char* kTotalColumn = "[table2][table4]Total[table5][table8][tabl
 TEST_F(CaptureTableTest, TheFixedColumnsWithoutRows) {
   ResultTable table{{{"Name", ""}, {"Total", ""}}, {}};
   EXPECT_EQ(Rendered(CaptureTable(table, 3)),
-            std::string("[table1]") + kNameColumn + kTotalColumn + "[table16][table24]");
+            std::string("[table1]") + kNameColumn + kTotalColumn + "[table16][table25]");
 }
 
 TEST_F(CaptureTableTest, WritesEveryHeaderRowAndValueInOrder) {
@@ -30,12 +30,12 @@ TEST_F(CaptureTableTest, WritesEveryHeaderRowAndValueInOrder) {
                 "[table2][table4]mp_crash[table5][table6]war[table7][table8]a minute ago[table9]"
                 "[table15]"
                 "[table16]"
-                "[table17]Player[table18]35[table19]"
-                "[table20]10[table22][table20]0[table22][table20]25[table22]"
-                "[table23]"
-                "[table17]&lt;Neg&gt;[table18]-7[table19][table20]-7[table22][table23]"
-                "[table17]Empty[table18]0[table19][table23]"
-                "[table24]");
+                "[table17]1[table18]Player[table19]35[table20]"
+                "[table21]10[table23][table21]0[table23][table21]25[table23]"
+                "[table24]"
+                "[table17]2[table18]&lt;Neg&gt;[table19]-7[table20][table21]-7[table23][table24]"
+                "[table17]3[table18]Empty[table19]0[table20][table24]"
+                "[table25]");
 }
 
 TEST_F(CaptureTableTest, LeftOutColumnsAreMarkedAndTheOperatorMayToggleEachMap) {
@@ -51,20 +51,32 @@ TEST_F(CaptureTableTest, LeftOutColumnsAreMarkedAndTheOperatorMayToggleEachMap) 
                 "[table10][table11]3[table12]7[table14][table15]"
                 "[table2][table4]mp_crash[table5][table8][table9][table11]3[table12]8[table13]"
                 "[table15]"
-                "[table16][table17]Ace[table18]40[table19]"
-                "[table21]10[table22][table20]40[table22][table23][table24]");
+                "[table16][table17]1[table18]Ace[table19]40[table20]"
+                "[table22]10[table23][table21]40[table23][table24][table25]");
   // Without controls the columns are only marked.
   EXPECT_EQ(Rendered(CaptureTable(table)),
             header +
                 "[table2][table3][table4]mp_strike[table5][table6]sd[table7][table8][table9]"
                 "[table10][table15]"
                 "[table2][table4]mp_crash[table5][table8][table9][table15]"
-                "[table16][table17]Ace[table18]40[table19]"
-                "[table21]10[table22][table20]40[table22][table23][table24]");
+                "[table16][table17]1[table18]Ace[table19]40[table20]"
+                "[table22]10[table23][table21]40[table23][table24][table25]");
+}
+
+TEST_F(CaptureTableTest, PlayersOfOneTotalShareTheBetterRank) {
+  ResultTable table{{{"Name", ""}, {"Total", ""}},
+                    {{"a", 9, {}}, {"b", 5, {}}, {"c", 5, {}}, {"d", 1, {}}, {"e", 1, {}}}};
+  const std::string page = Rendered(CaptureTable(table));
+  std::string ranks;
+  for (size_t at = page.find("[table17]"); at != std::string::npos;
+       at = page.find("[table17]", at + 1)) {
+    ranks += page.substr(at + 9, page.find('[', at + 9) - at - 9) + " ";
+  }
+  EXPECT_EQ(ranks, "1 2 2 4 4 ");
 }
 
 TEST_F(CaptureTableTest, AnEmptyTableStillFramesItself) {
-  EXPECT_EQ(Rendered(CaptureTable({})), "[table1][table16][table24]");
+  EXPECT_EQ(Rendered(CaptureTable({})), "[table1][table16][table25]");
 }
 
 }  // namespace

@@ -1,0 +1,63 @@
+#include "routes/entity_tag.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <cstdint>
+
+namespace routes {
+namespace {
+
+// The header fields that a 304 repeats from the answer it stands for.
+constexpr std::array<std::string_view, 2> kRepeatedOn304 = {"Cache-Control", "Last-Answer"};
+
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+// Whether the comma-separated list `tags` names `tag`, a W/ prefix ignored.
+bool ListsTag(std::string_view tags, std::string_view tag) {
+  if (TrimBlanks(tags) == "*") return true;
+  while (!tags.empty()) {
+    const size_t comma = tags.find(',');
+    std::string_view one = TrimBlanks(tags.substr(0, comma));
+    if (one.starts_with("W/")) one.remove_prefix(2);
+    if (one == tag) return true;
+    if (comma == std::string_view::npos) break;
+    tags.remove_prefix(comma + 1);
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string EntityTagOf(std::string_view body) {
+  // FNV-1a: enough to tell two versions of one document apart.
+  uint64_t digest = 0xcbf29ce484222325ULL;
+  for (const unsigned char c : body) {
+    digest ^= c;
+    digest *= 0x100000001b3ULL;
+  }
+  return fmt::format("\"{:016x}\"", digest);
+}
+
+platform::http::Response AnswerUnlessUnchanged(const platform::http::Request& r,
+                                               platform::http::Response w) {
+  const std::string tag = EntityTagOf(w.body());
+  const auto wanted = r.find(boost::beast::http::field::if_none_match);
+  if (wanted == r.end() || !ListsTag(wanted->value(), tag)) {
+    w.set(boost::beast::http::field::etag, tag);
+    return w;
+  }
+  platform::http::Response unchanged;
+  unchanged.set(boost::beast::http::field::etag, tag);
+  for (const std::string_view name : kRepeatedOn304) {
+    if (const auto value = w.find(name); value != w.end()) unchanged.set(name, value->value());
+  }
+  unchanged.result(304);
+  return unchanged;
+}
+
+}  // namespace routes

@@ -132,4 +132,16 @@ void CompressForGzipClient(Response& response) {
   }
 }
 
+std::string WithoutGzipMarks(std::string_view if_none_match) {
+  constexpr std::string_view kMarkedEnd = "-gz\"";
+  std::string plain;
+  plain.reserve(if_none_match.size());
+  for (size_t at = if_none_match.find(kMarkedEnd); at != std::string_view::npos;
+       at = if_none_match.find(kMarkedEnd)) {
+    plain.append(if_none_match.substr(0, at)).push_back('"');
+    if_none_match.remove_prefix(at + kMarkedEnd.size());
+  }
+  return plain.append(if_none_match);
+}
+
 }  // namespace platform::http

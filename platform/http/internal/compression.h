@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "platform/http/response.h"
@@ -31,5 +32,11 @@ bool CompressesFor(const Request& req, std::string_view content_type, size_t bod
 // distinct from the uncompressed one ("x" becomes "x-gz"). A body that zlib
 // cannot compress (for want of memory) goes as it is.
 void CompressForGzipClient(Response& response);
+
+// An If-None-Match field value with the "-gz" that CompressForGzipClient
+// puts on an ETag taken off every tag it lists ("x-gz", W/"x-gz" become "x",
+// W/"x"), so that whoever made the tag compares it with its own. Other text
+// stays as it is.
+std::string WithoutGzipMarks(std::string_view if_none_match);
 
 }  // namespace platform::http

@@ -326,6 +326,10 @@ asio::awaitable<Next> ServeRequest(Stream& stream, beast::flat_buffer& buffer,
   request.raw_path = std::move(target->raw_path);
   request.raw_query = std::move(target->raw_query);
   request.remote_address = peer.address;
+  // A tag this server marked as compressed reaches the handler as it gave it.
+  if (auto tags = request.find(bhttp::field::if_none_match); tags != request.end()) {
+    request.set(bhttp::field::if_none_match, WithoutGzipMarks(tags->value()));
+  }
   Route route = lookup(request);
 
   BodyMemory::Share body_memory(shared.bodies, peer.network);

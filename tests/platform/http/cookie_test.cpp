@@ -1,9 +1,9 @@
-#include "platform/http/request.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <vector>
+
+#include "platform/http/request.h"
 
 namespace platform::http {
 namespace {

@@ -583,6 +583,10 @@ TEST_F(ServerTest, TextAnswersGoGzipCompressedToClientsThatTakeIt) {
     EXPECT_LT(get.body.size(), page.size() / 4);
     EXPECT_EQ(Gunzip(get.body), page);
 
+    // The tag comes back as its maker gave it.
+    Exchange(Get("/", "HTTP/1.1", "If-None-Match: W/\"v0\", \"v1-gz\"\r\n"));
+    EXPECT_EQ(LastRequest()[boost::beast::http::field::if_none_match], "W/\"v0\", \"v1\"");
+
     // HEAD: the same fields, no body.
     RawHttpClient client = Connect();
     ASSERT_TRUE(client.Send("HEAD / HTTP/1.1\r\nHost: test\r\n" + fields + "\r\n").has_value());

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <variant>
 
+#include "models/player_stats_tables.h"
 #include "models/text_value.h"
 #include "models/time_text.h"
 #include "platform/sqlite/run_on_writer.h"
@@ -241,7 +242,7 @@ Result<> SQLitePersistence::CreateTables() {
         TRY(Finish(statement));
       }
     }
-    return {};
+    return CreatePlayerTables(connection);
   });
 }
 
@@ -314,7 +315,8 @@ Result<> SQLitePersistence::CreateOrUpdateScores(const std::vector<Score>& score
           .Bind(score.Points)
           .Bind(score.Ping);
     }
-    return Finish(statement);
+    TRY(Finish(statement));
+    return FollowScores(connection, scores);
   });
 }
 
@@ -325,7 +327,8 @@ Result<> SQLitePersistence::RenameScore(int64_t mapScoreID, const std::string& f
     Statement statement = TRY(connection.Prepare(
         R"(UPDATE OR REPLACE "scores" SET "name" = ? WHERE ("mapscore_id" = ? AND "name" = ?))"));
     statement.Bind(TextValue(to)).Bind(mapScoreID).Bind(TextValue(from));
-    return Finish(statement);
+    TRY(Finish(statement));
+    return FollowRename(connection, mapScoreID, from, to);
   });
 }
 
@@ -355,7 +358,8 @@ Result<> SQLitePersistence::SetMapExcluded(int64_t captureID, int64_t mapScoreID
         excluded ? R"(INSERT OR IGNORE INTO "excluded_maps" ("mapscore_id") VALUES (?))"
                  : R"(DELETE FROM "excluded_maps" WHERE ("mapscore_id" = ?))"));
     statement.Bind(mapScoreID);
-    return Finish(statement);
+    TRY(Finish(statement));
+    return FollowExclusion(connection, mapScoreID);
   });
 }
 

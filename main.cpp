@@ -29,6 +29,7 @@
 #include "platform/termination_signal.h"
 #include "public.h"
 #include "routes/metrics.h"
+#include "routes/players.h"
 #include "routes/routes.h"
 #include "services/capture.h"
 #include "services/scanner.h"
@@ -168,6 +169,13 @@ int main(int argc, char** argv) {
     OrFatal(router.Handle(route.method, route.pattern, std::move(handler), kMaxFormBodyBytes));
   };
   for (const Route& route : table) add(route);
+  for (auto& [pattern, handler] :
+       routes::PlayerRoutes(server, cs, std::make_shared<models::PlayerStats>("file:local.db"))) {
+    OrFatal(router.Handle(
+        "GET", pattern,
+        platform::http::CountRequests(std::string(pattern), routes::Make(std::move(handler))),
+        kMaxFormBodyBytes));
+  }
   if (sign_in) {
     for (const Route& route : sign_in_table) add(route);
   }

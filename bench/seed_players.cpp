@@ -32,7 +32,7 @@ using platform::sqlite::Transaction;
 constexpr std::string_view kUsage = R"(Usage: seed-players [--db PATH] [--days N]
 
 Fills PATH (default players.db, which must not exist) with N days (default
-365, ending today) of 24 captures a day, 36 maps of 32 players each, then
+365, ending yesterday) of 24 captures a day, 36 maps of 32 players each, then
 opens it with the store, which adds the players' tables, and prints how long
 each step took.
 )";
@@ -144,7 +144,7 @@ Result<> Seed(const std::string& path, int days) {
     Random random;
     const int64_t today = TimePoint::Now().seconds / 86400 * 86400;
     for (int day = 0; day < days; ++day) {
-      TRY(SeedDay(*db, random, today - static_cast<int64_t>(days - 1 - day) * 86400, day));
+      TRY(SeedDay(*db, random, today - static_cast<int64_t>(days - day) * 86400, day));
     }
   }
   fmt::print("score rows: {}, written in {:.1f} s\n",

@@ -80,7 +80,7 @@ platform::Result<std::string> PlayerJson(const models::PlayerProfile& player) {
                {"names", player.Names},
                {"captures", std::move(captures)},
                {"capture_count", player.CaptureCount},
-               {"maps", std::move(maps)},
+               {"map_names", std::move(maps)},
                {"recent_maps", std::move(recent)}});
 }
 

@@ -19,7 +19,7 @@ platform::Result<std::string> LeaderboardJson(const models::LeaderboardRequest& 
 
 // GET /players/{name}.json: {"player", "name", "total", "maps", "average",
 // "best", "last_seen", "names": […], "captures": [{"id", "name", "total",
-// "maps", "rank", "players", "last_map"}…], "capture_count", "maps":
+// "maps", "rank", "players", "last_map"}…], "capture_count", "map_names":
 // [{"map", "maps", "average", "best"}…], "recent_maps": [{"start", "map",
 // "score"}…]}; a deleted capture's name is null. Fails as LeaderboardJson.
 platform::Result<std::string> PlayerJson(const models::PlayerProfile& player);

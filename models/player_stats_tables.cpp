@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
@@ -42,6 +43,8 @@ constexpr std::string_view kCreateOthers[] = {
     R"("player_key" VARCHAR NOT NULL, "total" INTEGER NOT NULL, "maps" INTEGER NOT NULL, )"
     R"("best" INTEGER NOT NULL, "last_seen" TIMESTAMP NOT NULL, )"
     R"(PRIMARY KEY ("month", "player_key")) WITHOUT ROWID)",
+    R"(CREATE INDEX IF NOT EXISTS "player_months_by_player" ON "player_months" )"
+    R"(("player_key", "month"))",
     R"(CREATE TABLE IF NOT EXISTS "players" ("player_key" VARCHAR NOT NULL PRIMARY KEY, )"
     R"("name" VARCHAR NOT NULL, "total" INTEGER NOT NULL DEFAULT 0, )"
     R"("maps" INTEGER NOT NULL DEFAULT 0, "best" INTEGER NOT NULL DEFAULT 0, "last_seen" TIMESTAMP) )"
@@ -145,6 +148,10 @@ Result<> DropPlayerMap(Connection& writer, int64_t mapScoreID, const std::string
   statement.Bind(mapScoreID).Bind(key);
   return Finish(statement);
 }
+
+// Rows a poll's multi-row inserts take at once: 9 values each stays well
+// below SQLite's limit of 32,766 bound values.
+constexpr size_t kRowsPerInsert = 500;
 
 // Makes the player's sums of `day`, its month and all time again from his
 // rows of maps that count. `dropped` says that a row of his may have gone,
@@ -274,26 +281,166 @@ Result<> CreatePlayerTables(Connection& writer) {
   return FillFromScores(writer);
 }
 
-Result<> FollowScores(Connection& writer, const std::vector<Score>& scores) {
-  std::unordered_map<int64_t, std::optional<MapOfScore>> maps;
-  std::map<std::pair<std::string, std::string>, bool> days;  // (day, player key) -> dropped
-  std::vector<const Score*> named;                           // the counted, in order
-  for (const Score& score : scores) {
-    auto [it, is_new] = maps.try_emplace(score.MapScoreID);
-    if (is_new) it->second = TRY(ReadMap(writer, score.MapScoreID));
-    if (!it->second) continue;
-    const std::string name = TextValue(score.Name);
-    if (score.Ping > 0) {
-      TRY(PutPlayerMap(writer, score.MapScoreID, name, score.Points, *it->second, ""));
-      named.push_back(&score);
-    } else {
-      TRY(DropPlayerMap(writer, score.MapScoreID, PlayerKey(name)));
-    }
-    days[{it->second->Day(), PlayerKey(name)}] |= score.Ping <= 0;
+namespace {
+
+// "(?, ?), (?, ?)" with `rows` groups of `group`.
+std::string Groups(size_t rows, std::string_view group) {
+  std::string text;
+  for (size_t i = 0; i < rows; ++i) {
+    if (i > 0) text += ", ";
+    text += group;
   }
-  for (const Score* score : named) TRY(PutPlayerName(writer, TextValue(score->Name)));
-  for (const auto& [day_and_key, dropped] : days) {
-    TRY(RedoSums(writer, day_and_key.first, day_and_key.second, dropped));
+  return text;
+}
+
+// What a poll changes of one player's row of a map score.
+struct Change {
+  const Score* score;
+  std::string name;  // as stored
+  std::string key;
+  std::optional<int64_t> before;  // his counted score before, none for a new row
+};
+
+// Each counted player's score before this write, by key.
+Result<std::unordered_map<std::string, int64_t>> ScoresBefore(Connection& writer,
+                                                              int64_t mapScoreID) {
+  Statement statement = TRY(
+      writer.Prepare(R"(SELECT "player_key", "score" FROM "player_maps" WHERE "mapscore_id" = ?)"));
+  statement.Bind(mapScoreID);
+  std::unordered_map<std::string, int64_t> before;
+  while (TRY(statement.Step())) before.emplace(statement.Text(0), statement.Int64(1));
+  return before;
+}
+
+Result<bool> IsLeftOut(Connection& writer, int64_t mapScoreID) {
+  Statement statement =
+      TRY(writer.Prepare(R"(SELECT 1 FROM "excluded_maps" WHERE "mapscore_id" = ?)"));
+  statement.Bind(mapScoreID);
+  const bool left_out = TRY(statement.Step());
+  TRY(Finish(statement));
+  return left_out;
+}
+
+// Adds what each change adds to the sums of its player's day, month and all
+// time, a statement for each for many rows: the score's growth to the
+// total, a new row to the maps, and the score to the best if higher. A score
+// that fell may have been a best; those go through RedoSums instead.
+Result<> AddChanges(Connection& writer, std::span<const Change> changes, const MapOfScore& map) {
+  const std::string day = map.Day();
+  const std::string month = day.substr(0, 7);
+  constexpr std::string_view kAdd =
+      R"( ON CONFLICT DO UPDATE SET "total" = "total" + EXCLUDED."total", )"
+      R"("maps" = "maps" + EXCLUDED."maps", "best" = max("best", EXCLUDED."best"), )"
+      R"("last_seen" = EXCLUDED."last_seen")";
+  constexpr std::string_view kRow = "(?, ?, ?, ?, ?, strftime('%Y-%m-%d %H:%M:%f+00:00', 'now'))";
+  const auto bind = [](Statement& statement, const Change& change) {
+    const int64_t score = Bounded(change.score->Points);
+    statement.Bind(score - change.before.value_or(0))
+        .Bind(int64_t{change.before ? 0 : 1})
+        .Bind(score);
+  };
+  for (size_t first = 0; first < changes.size(); first += kRowsPerInsert) {
+    const std::span<const Change> rows =
+        changes.subspan(first, std::min(kRowsPerInsert, changes.size() - first));
+    for (const auto& [table, period] :
+         {std::pair{std::string_view(R"("player_days" ("day")"), day},
+          std::pair{std::string_view(R"("player_months" ("month")"), month}}) {
+      Statement statement =
+          TRY(writer.Prepare("INSERT INTO " + std::string(table) +
+                             R"(, "player_key", "total", "maps", "best", "last_seen") VALUES )" +
+                             Groups(rows.size(), kRow) + std::string(kAdd)));
+      for (const Change& change : rows) {
+        statement.Bind(period).Bind(change.key);
+        bind(statement, change);
+      }
+      TRY(Finish(statement));
+    }
+    Statement players = TRY(writer.Prepare(
+        R"(INSERT INTO "players" ("name", "player_key", "total", "maps", "best", "last_seen") )"
+        R"(VALUES )" +
+        Groups(rows.size(), kRow) + std::string(kAdd) + R"(, "name" = EXCLUDED."name")"));
+    for (const Change& change : rows) {
+      players.Bind(change.name).Bind(change.key);
+      bind(players, change);
+    }
+    TRY(Finish(players));
+  }
+  return {};
+}
+
+// Stores the rows of the counted `changes` of one map score.
+Result<> PutCounted(Connection& writer, std::span<const Change> changes, const MapOfScore& map) {
+  for (size_t first = 0; first < changes.size(); first += kRowsPerInsert) {
+    const std::span<const Change> rows =
+        changes.subspan(first, std::min(kRowsPerInsert, changes.size() - first));
+    Statement statement = TRY(writer.Prepare(
+        R"(INSERT INTO "player_maps" ("mapscore_id", "player_key", "name", "score", "capture_id", )"
+        R"("map", "day", "start_time", "seen") VALUES )" +
+        Groups(rows.size(),
+               R"((?, ?, ?, ?, ?, ?, ?, ?, strftime('%Y-%m-%d %H:%M:%f+00:00', 'now')))") +
+        R"( ON CONFLICT ("mapscore_id", "player_key") DO UPDATE SET "name" = EXCLUDED."name", )"
+        R"("score" = EXCLUDED."score", "seen" = EXCLUDED."seen")"));
+    for (const Change& change : rows) {
+      statement.Bind(change.score->MapScoreID)
+          .Bind(change.key)
+          .Bind(change.name)
+          .Bind(Bounded(change.score->Points))
+          .Bind(map.capture_id)
+          .Bind(map.map)
+          .Bind(map.Day())
+          .Bind(map.start_time);
+    }
+    TRY(Finish(statement));
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<> FollowScores(Connection& writer, const std::vector<Score>& scores) {
+  // Map score by map score, in the order they come (a poll writes one); of
+  // two rows of one player, the later, as the tables take it.
+  std::vector<int64_t> order;
+  std::unordered_map<int64_t, std::map<std::string, const Score*>> of_map;
+  for (const Score& score : scores) {
+    auto [it, is_new] = of_map.try_emplace(score.MapScoreID);
+    if (is_new) order.push_back(score.MapScoreID);
+    it->second.insert_or_assign(PlayerKey(TextValue(score.Name)), &score);
+  }
+  for (int64_t id : order) {
+    const std::optional<MapOfScore> map = TRY(ReadMap(writer, id));
+    if (!map) continue;
+    const std::unordered_map<std::string, int64_t> before = TRY(ScoresBefore(writer, id));
+    std::vector<Change> counted;
+    std::vector<std::string> redo;  // players whose sums are made again
+    for (const auto& [key, score] : of_map[id]) {
+      auto was = before.find(key);
+      Change change{
+          .score = score,
+          .name = TextValue(score->Name),
+          .key = key,
+          .before = was == before.end() ? std::nullopt : std::optional<int64_t>(was->second)};
+      if (score->Ping <= 0) {
+        if (change.before) {
+          TRY(DropPlayerMap(writer, id, key));
+          redo.push_back(key);
+        }
+        continue;
+      }
+      if (change.before && Bounded(score->Points) < *change.before) redo.push_back(key);
+      counted.push_back(std::move(change));
+    }
+    TRY(PutCounted(writer, counted, *map));
+    if (TRY(IsLeftOut(writer, id))) continue;  // counted again, FollowExclusion adds them
+    std::erase_if(counted, [&](const Change& change) {
+      return std::find(redo.begin(), redo.end(), change.key) != redo.end();
+    });
+    TRY(AddChanges(writer, counted, *map));
+    for (const std::string& key : redo) {
+      const Score& score = *of_map[id][key];
+      if (score.Ping > 0) TRY(PutPlayerName(writer, TextValue(score.Name)));
+      TRY(RedoSums(writer, map->Day(), key, true));
+    }
   }
   return {};
 }

@@ -131,6 +131,15 @@ for (const viewport of VIEWPORTS) {
   }
 }
 
+step("a capture's table links the leaderboard", async () => {
+  const page = await openPage(VIEWPORTS[0], "light");
+  await page.goto(`${scorekeeper.baseUrl}/captures/1`);
+  await page.getByRole("link", { name: "Every player across the captures" }).click();
+  await page.waitForURL(`${scorekeeper.baseUrl}/players?period=all`);
+  assert.equal(await page.locator(".players-table tbody tr").count(), 6);
+  await page.context().close();
+});
+
 step("the badge is an image the browser draws", async () => {
   const page = await openPage(VIEWPORTS[1], "light");
   await page.goto(`${scorekeeper.baseUrl}/players`);

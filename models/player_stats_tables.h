@@ -19,7 +19,12 @@ namespace models {
 //                 last seen on it;
 //   player_days   per player and UTC day, the sums of his player_maps rows
 //                 of maps not left out (total, maps, best, last seen);
-//   players       per player, his latest form of the name.
+//   player_months the same per player and calendar month ("YYYY-MM");
+//   players       per player, his latest form of the name and the same sums
+//                 over all time.
+// A poll adds what it changed to the sums; what may lower a best (a score
+// that fell, a lost ping, a map left out or counted again) sums the
+// player's rows again.
 // A file that an older build made has none of them; they are made with
 // CREATE TABLE IF NOT EXISTS, so that build still opens a file made here.
 
@@ -29,11 +34,12 @@ namespace models {
 // build gains them at its first start. Fails with SQLite's message.
 platform::Result<> CreatePlayerTables(platform::sqlite::Connection& writer);
 
-// Follows a write of `scores` (as stored, after TextValue): each score with
-// a positive ping becomes its player's row for that map score, one without
-// takes it away, and the day sums and latest names of the players named are
-// made again. Runs on the writer inside the write's transaction. Scores of
-// a map score that does not exist are skipped; that is not an error.
+// Follows a write of `scores` (given as to the store; names are taken as
+// stored, after TextValue): each score with a positive ping becomes its
+// player's row for that map score, one without takes it away, and the sums
+// and latest names of those players follow. Runs on the writer inside the
+// write's transaction, with no other statement of it alive. Scores of a
+// map score that does not exist are skipped; that is not an error.
 platform::Result<> FollowScores(platform::sqlite::Connection& writer,
                                 const std::vector<Score>& scores);
 

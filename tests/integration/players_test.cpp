@@ -68,10 +68,9 @@ class PlayersTest : public ::testing::Test {
           {.Name = "Roach", .Points = 1, .Ping = 30},
           {.Name = "<b>a/b.json</b>", .Points = 2, .Ping = 20}}},
         {1, kJune3 + 28 * kDay, "mp_backlot", {{.Name = "^2Soap", .Points = 100, .Ping = 50}}},
-        {1,
-         TimePoint::Now().seconds - 60,
-         "mp_crash",
-         {{.Name = "Roach", .Points = 7, .Ping = 30}}},
+        // Today's and this week's (a run in the last seconds of a UTC day or
+        // week may see the next one).
+        {1, TimePoint::Now().seconds, "mp_crash", {{.Name = "Roach", .Points = 7, .Ping = 30}}},
         {2, kJune3 + 28 * kDay, "mp_vacant", fillers},
     };
     for (const Map& map : maps) {

@@ -115,17 +115,14 @@ Result<std::optional<MapOfScore>> ReadMap(Connection& writer, int64_t mapScoreID
   return map;
 }
 
-// Stores a player's row of a map score; `seen` empty means now.
+// Stores a player's row of a map score, last seen at `seen`.
 Result<> PutPlayerMap(Connection& writer, int64_t mapScoreID, const std::string& name,
                       int64_t score, const MapOfScore& map, std::string_view seen) {
   Statement statement = TRY(writer.Prepare(
       R"(INSERT INTO "player_maps" ("mapscore_id", "player_key", "name", "score", "capture_id", )"
-      R"("map", "day", "start_time", "seen") VALUES (?, ?, ?, ?, ?, ?, ?, ?, )"
-      R"(coalesce(?, strftime('%Y-%m-%d %H:%M:%f+00:00', 'now'))) )"
+      R"("map", "day", "start_time", "seen") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) )"
       R"(ON CONFLICT ("mapscore_id", "player_key") DO UPDATE SET "name" = EXCLUDED."name", )"
-      R"("score" = EXCLUDED."score", "capture_id" = EXCLUDED."capture_id", )"
-      R"("map" = EXCLUDED."map", "day" = EXCLUDED."day", "start_time" = EXCLUDED."start_time", )"
-      R"("seen" = EXCLUDED."seen")"));
+      R"("score" = EXCLUDED."score", "seen" = EXCLUDED."seen")"));
   statement.Bind(mapScoreID)
       .Bind(PlayerKey(name))
       .Bind(name)
@@ -133,12 +130,8 @@ Result<> PutPlayerMap(Connection& writer, int64_t mapScoreID, const std::string&
       .Bind(map.capture_id)
       .Bind(map.map)
       .Bind(map.Day())
-      .Bind(map.start_time);
-  if (seen.empty()) {
-    statement.BindNull();
-  } else {
-    statement.Bind(seen);
-  }
+      .Bind(map.start_time)
+      .Bind(seen);
   return Finish(statement);
 }
 

@@ -31,6 +31,7 @@
 #include "public.h"
 #include "routes/metrics.h"
 #include "routes/notifications.h"
+#include "routes/players.h"
 #include "routes/routes.h"
 #include "services/capture.h"
 #include "services/notification_delivery.h"
@@ -205,6 +206,13 @@ int main(int argc, char** argv) {
   add_bound("POST", "/notifications/{id}/delete",
             routes::Bind(notification_routes, &routes::NotificationRoutes::HandleDelete), true,
             true);
+  for (auto& [pattern, handler] :
+       routes::PlayerRoutes(server, cs, std::make_shared<models::PlayerStats>("file:local.db"))) {
+    OrFatal(router.Handle(
+        "GET", pattern,
+        platform::http::CountRequests(std::string(pattern), routes::Make(std::move(handler))),
+        kMaxFormBodyBytes));
+  }
   if (sign_in) {
     for (const Route& route : sign_in_table) add(route);
   }

@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "models/notification_store.h"
+#include "models/player_stats_tables.h"
 #include "models/text_value.h"
 #include "models/time_text.h"
 #include "platform/sqlite/run_on_writer.h"
@@ -242,7 +243,8 @@ Result<> SQLitePersistence::CreateTables() {
         TRY(Finish(statement));
       }
     }
-    return CreateNotificationTables(connection);
+    TRY(CreateNotificationTables(connection));
+    return CreatePlayerTables(connection);
   });
 }
 
@@ -308,25 +310,31 @@ Result<> SQLitePersistence::CreateOrUpdateScores(const std::vector<Score>& score
          R"("ping" = EXCLUDED."ping")";
 
   return RunOnWriter(db_, [&](Connection& connection) -> Result<> {
-    Statement statement = TRY(connection.Prepare(sql));
-    for (const Score& score : scores) {
-      statement.Bind(TextValue(score.Name))
-          .Bind(score.MapScoreID)
-          .Bind(score.Points)
-          .Bind(score.Ping);
-    }
-    return Finish(statement);
+    {
+      Statement statement = TRY(connection.Prepare(sql));
+      for (const Score& score : scores) {
+        statement.Bind(TextValue(score.Name))
+            .Bind(score.MapScoreID)
+            .Bind(score.Points)
+            .Bind(score.Ping);
+      }
+      TRY(Finish(statement));
+    }  // one statement of a connection at a time
+    return FollowScores(connection, scores);
   });
 }
 
 Result<> SQLitePersistence::RenameScore(int64_t mapScoreID, const std::string& from,
                                         const std::string& to) {
   return RunOnWriter(db_, [&](Connection& connection) -> Result<> {
-    // An update keeps the row's id, and with it its place in the list.
-    Statement statement = TRY(connection.Prepare(
-        R"(UPDATE OR REPLACE "scores" SET "name" = ? WHERE ("mapscore_id" = ? AND "name" = ?))"));
-    statement.Bind(TextValue(to)).Bind(mapScoreID).Bind(TextValue(from));
-    return Finish(statement);
+    {
+      // An update keeps the row's id, and with it its place in the list.
+      Statement statement = TRY(connection.Prepare(
+          R"(UPDATE OR REPLACE "scores" SET "name" = ? WHERE ("mapscore_id" = ? AND "name" = ?))"));
+      statement.Bind(TextValue(to)).Bind(mapScoreID).Bind(TextValue(from));
+      TRY(Finish(statement));
+    }
+    return FollowRename(connection, mapScoreID, from, to);
   });
 }
 
@@ -352,11 +360,14 @@ Result<> SQLitePersistence::SetMapExcluded(int64_t captureID, int64_t mapScoreID
       if (!TRY(owner.Step())) return Fail(Error::NotFound("map score not found"));
       TRY(Finish(owner));
     }
-    Statement statement = TRY(connection.Prepare(
-        excluded ? R"(INSERT OR IGNORE INTO "excluded_maps" ("mapscore_id") VALUES (?))"
-                 : R"(DELETE FROM "excluded_maps" WHERE ("mapscore_id" = ?))"));
-    statement.Bind(mapScoreID);
-    return Finish(statement);
+    {
+      Statement statement = TRY(connection.Prepare(
+          excluded ? R"(INSERT OR IGNORE INTO "excluded_maps" ("mapscore_id") VALUES (?))"
+                   : R"(DELETE FROM "excluded_maps" WHERE ("mapscore_id" = ?))"));
+      statement.Bind(mapScoreID);
+      TRY(Finish(statement));
+    }
+    return FollowExclusion(connection, mapScoreID);
   });
 }
 

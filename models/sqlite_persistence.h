@@ -37,9 +37,11 @@ class SQLitePersistence final : public Persistence {
 
   // Creates the tables captures, map_scores and scores where they do not
   // exist, in that order, then the indexes the reads need and the tables
-  // map_clocks and capture_ends and the notification tables, stopping at the first failure. An
-  // existing table is left as it is, whatever its columns; a file made before the indexes existed
-  // gains them.
+  // map_clocks and capture_ends, the notification tables and the players'
+  // tables (models/player_stats_tables.h, filled from the scores when they
+  // are new), stopping at the first failure. An existing table is left as it
+  // is, whatever its columns; a file made before the indexes existed gains
+  // them.
   Result<> CreateTables();
 
   Result<> CreateCapture(Capture& capture) override;

@@ -42,6 +42,10 @@ SLOTS = {
     "capture/capture_form": 5,
     "sign_in/sign_in_form": 5,
     "notifications/notifications_page": 29,
+    "players/coloured_name": 3,
+    "players/leaderboard": 34,
+    "players/player": 41,
+    "badge/capture_badge": 7,
 }
 
 COMMENT = re.compile(r"\{#.*?#\}", re.S)

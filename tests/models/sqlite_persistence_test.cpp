@@ -87,7 +87,9 @@ class SQLitePersistenceTest : public ::testing::Test {
 };
 
 TEST_F(SQLitePersistenceTest, CreatesTheTablesOnceAndLeavesThemOnTheNextOpen) {
-  const std::string schema = "SELECT type, name, sql FROM sqlite_master ORDER BY rowid";
+  // The players' tables have tests of their own (player_stats_tables_test.cpp).
+  const std::string schema =
+      "SELECT type, name, sql FROM sqlite_master WHERE name NOT LIKE 'player%' ORDER BY rowid";
   const Rows want = {
       {"table", "captures", kCapturesTable},
       {"index", "sqlite_autoindex_captures_1", "NULL"},
@@ -124,7 +126,8 @@ TEST(SQLitePersistenceOpenTest, LeavesAnExistingTableWithOtherColumnsAlone) {
   auto store = NewSQLitePersistence(scratch.Path());
   ASSERT_TRUE(store.has_value()) << store.error().message();
   EXPECT_EQ(
-      scratch.Query("SELECT name, sql FROM sqlite_master WHERE type = 'table' ORDER BY rowid"),
+      scratch.Query("SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                    "'player%' ORDER BY rowid"),
       (Rows{{"captures", "CREATE TABLE captures (label TEXT)"},
             {"map_scores", kMapScoresTable},
             {"sqlite_sequence", "CREATE TABLE sqlite_sequence(name,seq)"},

@@ -44,6 +44,9 @@ namespace {
 using namespace std::chrono_literals;
 namespace log = platform::log;
 
+// The store: one SQLite file in the working directory.
+constexpr std::string_view kStoreFile = "local.db";
+
 // Threads that the handlers' blocking work (writes to the store, password
 // checks) runs on at once, and those kept idle for the next requests. The
 // store has one writer connection, so more would only wait for it.
@@ -111,11 +114,11 @@ int main(int argc, char** argv) {
   platform::http::Router router;
   // A captures row that cannot be read is left out of the home page and the
   // scan; the operator learns which one from the log.
-  std::shared_ptr<models::Persistence> store = OrFatal(
-      models::NewSQLitePersistence("local.db", [](int64_t id, const platform::Error& error) {
+  std::shared_ptr<models::Persistence> store = OrFatal(models::NewSQLitePersistence(
+      std::string(kStoreFile), [](int64_t id, const platform::Error& error) {
         log::Error("unreadable capture left out", {{"id", std::to_string(id)}, {"err", error}});
       }));
-  auto sign_in = OrFatal(scorekeeper::OperatorSignInFromEnvironment("local.db"));
+  auto sign_in = OrFatal(scorekeeper::OperatorSignInFromEnvironment(std::string(kStoreFile)));
   // The scanner's last poll of each capture, which the pages show.
   auto live = std::make_shared<services::LiveStatusBoard>();
   auto cs = services::NewCaptureService(store, live);
@@ -206,12 +209,10 @@ int main(int argc, char** argv) {
   add_bound("POST", "/notifications/{id}/delete",
             routes::Bind(notification_routes, &routes::NotificationRoutes::HandleDelete), true,
             true);
-  for (auto& [pattern, handler] :
-       routes::PlayerRoutes(server, cs, std::make_shared<models::PlayerStats>("file:local.db"))) {
-    OrFatal(router.Handle(
-        "GET", pattern,
-        platform::http::CountRequests(std::string(pattern), routes::Make(std::move(handler))),
-        kMaxFormBodyBytes));
+  // The players across captures, read on connections of their own.
+  for (auto& [pattern, handler] : routes::PlayerRoutes(
+           server, cs, std::make_shared<models::PlayerStats>("file:" + std::string(kStoreFile)))) {
+    add_bound("GET", pattern, std::move(handler), false, false);
   }
   if (sign_in) {
     for (const Route& route : sign_in_table) add(route);

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include <array>
-#include <cstdint>
+#include <functional>
 
 namespace routes {
 namespace {
@@ -34,13 +34,10 @@ bool ListsTag(std::string_view tags, std::string_view tag) {
 }  // namespace
 
 std::string EntityTagOf(std::string_view body) {
-  // FNV-1a: enough to tell two versions of one document apart.
-  uint64_t digest = 0xcbf29ce484222325ULL;
-  for (const unsigned char c : body) {
-    digest ^= c;
-    digest *= 0x100000001b3ULL;
-  }
-  return fmt::format("\"{:016x}\"", digest);
+  // libstdc++'s hash of bytes is unseeded, so the same bytes give the same tag
+  // in every process of a build; it reads eight bytes at a step, where a
+  // byte-at-a-time digest costs a page tens of microseconds.
+  return fmt::format("\"{:016x}\"", std::hash<std::string_view>{}(body));
 }
 
 platform::http::Response AnswerUnlessUnchanged(const platform::http::Request& r,

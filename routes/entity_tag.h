@@ -9,7 +9,8 @@
 namespace routes {
 
 // A strong entity tag of `body`: a quoted 64-bit digest of its bytes in hex
-// ("\"0123456789abcdef\""), the same for the same bytes in any process.
+// ("\"0123456789abcdef\""), the same for the same bytes in any process of
+// one build.
 std::string EntityTagOf(std::string_view body);
 
 // The answer to a GET or HEAD of a document that `w` holds whole (status 200,

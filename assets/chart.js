@@ -1,16 +1,19 @@
 // The capture page's race chart: each player's running total over the
-// capture's maps, drawn as inline SVG above the score table from the page's
-// scores.json export, and redrawn in place whenever the table refreshes. The
-// table stays the full record: without this script the page is the table
-// alone, and a capture without maps (or players) shows no chart.
+// capture's maps, drawn as inline SVG above the score table from the same
+// live.json document as the table (the latest at load, then each
+// "live-scores" event), and redrawn in place whenever that document changes.
+// It asks the server for nothing itself. The table stays the full record:
+// without this script the page is the table alone, and a capture without
+// maps (or players) shows no chart.
 //
-// Loaded by app.js on the capture page only; uses its colourName().
+// Loaded by app.js on the capture page only; uses its colourName() and
+// window.scorekeeper.liveScores().
 "use strict";
 
 (() => {
   const SVG_NS = "http://www.w3.org/2000/svg";
   // The leaders drawn until the legend says otherwise; the table lists players
-  // by total, highest first, and so does the export.
+  // by total, highest first, and so does its document.
   const DRAWN_BY_DEFAULT = 8;
   // Line colours are the classes series-1 to series-8 (style.css, per theme);
   // lines beyond the eighth repeat a colour with a dash pattern.
@@ -27,7 +30,6 @@
   const scoresPanel = scores?.closest("section");
   if (!scoresPanel) return;
 
-  const exportPath = `${window.location.pathname.replace(/\/+$/, "")}/scores.json`;
   const startFormat = new Intl.DateTimeFormat(undefined, { dateStyle: "medium", timeStyle: "short" });
 
   const choices = new Map(); // player name -> drawn, as the legend's buttons set it
@@ -37,6 +39,10 @@
   let pinnedMap = null; // the map index a tap chose for the readout
   let geometry = null; // the last drawing's maps, players drawn and x positions
   let drawnWidth = 0; // the width it was drawn for
+  // The frame's width and the font's measure as the last resize gave them, so
+  // that a refresh draws without asking the browser for a layout.
+  let frameWidth = 0;
+  let textWidth = null;
 
   // The markup, all made here so that a page without script has none of it.
   const panel = element("section", { class: "panel chart-panel", "aria-labelledby": "race-title" });
@@ -124,16 +130,16 @@
     return `${map.number} ${shortMapName(mapTitle(map))}`;
   }
 
-  // The export as the chart needs it: per player the running total after
-  // each map that counts (a map the operator left out counts in no total),
-  // in the table's order.
-  function raceOf(exported) {
+  // The page's live.json as the chart needs it: per player the running total
+  // after each map that counts (a map the operator left out counts in no
+  // total), in the table's order; `scores[k]` is the score on `maps[k]`.
+  function raceOf(live) {
     const counted = [];
-    exported.maps.forEach((map, k) => map.excluded || counted.push(k));
-    const maps = counted.map((k) => ({ ...exported.maps[k], number: k + 1 }));
-    const players = exported.players.map((player, rank) => {
+    live.maps.forEach((map, k) => map.excluded || counted.push(k));
+    const maps = counted.map((k) => ({ ...live.maps[k], number: k + 1 }));
+    const players = live.players.map((player, rank) => {
       let sum = 0;
-      const running = counted.map((k) => (sum += player.maps[k]?.score ?? 0));
+      const running = counted.map((k) => (sum += player.scores[k] ?? 0));
       return { name: player.name, total: player.total, rank, running };
     });
     return { maps, players };
@@ -300,12 +306,14 @@
   }
 
   // Redraws the whole picture inside the same <svg>, in one step.
+  // Reads no size from the page: it draws for the width the frame had at its
+  // last resize, and before the first one (or while too narrow) keeps the last
+  // drawing, if any, until the next resize draws.
   function draw() {
     const { maps, players } = race;
-    drawnWidth = Math.floor(frame.clientWidth);
-    const textWidth = textMeasure();
-    const layout = layoutFor(drawnWidth, maps, players, textWidth);
-    if (!layout) return; // mid-layout: keep the last drawing
+    const layout = textWidth && layoutFor(frameWidth, maps, players, textWidth);
+    if (!layout) return;
+    drawnWidth = frameWidth;
     const drawn = players.filter(isDrawn);
     geometry = { maps, drawn, xs: layout.xs };
     const spacing = maps.length > 1 ? layout.xs[1] - layout.xs[0] : Infinity;
@@ -349,9 +357,8 @@
     guide.setAttribute("x1", xs[k]);
     guide.setAttribute("x2", xs[k]);
     guide.classList.toggle("is-shown", index !== null);
-    for (const point of svg.querySelectorAll(".chart-series circle")) {
-      point.classList.toggle("is-marked", Number(point.dataset.map) === k);
-    }
+    for (const point of svg.querySelectorAll(".chart-series circle.is-marked")) point.classList.remove("is-marked");
+    for (const point of svg.querySelectorAll(`.chart-series circle[data-map="${k}"]`)) point.classList.add("is-marked");
   }
 
   function mapAt(event) {
@@ -493,27 +500,26 @@
     summarize();
   }
 
-  let loading = false;
-  async function load() {
-    if (loading) return;
-    loading = true;
-    try {
-      const response = await fetch(exportPath, { cache: "no-store", headers: { Accept: "application/json" } });
-      if (response.ok) {
-        race = raceOf(await response.json());
-        update();
-      }
-    } catch {
-      // The server may be restarting: the next refresh tries again.
-    } finally {
-      loading = false;
-    }
+  // A changed document whose maps and players are those drawn (its status
+  // alone changed) leaves the chart as it is.
+  let shownData = null;
+  function show(live) {
+    const data = JSON.stringify([live.maps, live.players]);
+    if (data === shownData) return;
+    shownData = data;
+    race = raceOf(live);
+    update();
   }
 
-  new ResizeObserver(() => {
-    if (race && !panel.hidden && Math.floor(frame.clientWidth) !== drawnWidth) draw();
+  // The one place that reads sizes: after the browser's layout, where they
+  // cost nothing, and where a new width (or a first one) redraws.
+  new ResizeObserver(([entry]) => {
+    frameWidth = Math.floor(entry.contentRect.width);
+    textWidth = textMeasure();
+    if (race && !panel.hidden && frameWidth !== drawnWidth) draw();
   }).observe(frame);
 
-  scores.addEventListener("scores-refreshed", load);
-  load();
+  scores.addEventListener("live-scores", (event) => show(event.detail));
+  const latest = window.scorekeeper?.liveScores();
+  if (latest) show(latest);
 })();

@@ -43,6 +43,9 @@
   // that a refresh draws without asking the browser for a layout.
   let frameWidth = 0;
   let textWidth = null;
+  // The last drawing's parts, each under a key of everything it shows, so that
+  // a redraw makes only the parts whose content changed and keeps the rest.
+  let parts = new Map();
 
   // The markup, all made here so that a page without script has none of it.
   const panel = element("section", { class: "panel chart-panel", "aria-labelledby": "race-title" });
@@ -322,15 +325,37 @@
     svg.setAttribute("width", layout.width);
     svg.setAttribute("height", layout.height);
     svg.setAttribute("viewBox", `0 0 ${layout.width} ${layout.height}`);
-    const title = svgTitle(
-      `Running totals of ${drawn.length} of ${players.length} players over ${mapsText(maps.length)}`,
+    const kept = new Map();
+    const part = (key, make) => {
+      const node = parts.get(key) ?? make();
+      kept.set(key, node);
+      return node;
+    };
+    const scale = JSON.stringify([
+      layout.width,
+      layout.height,
+      layout.left,
+      layout.ticks,
+      maps.map((map) => [map.number, mapTitle(map), map.start]),
+    ]);
+    const titleText = `Running totals of ${drawn.length} of ${players.length} players over ${mapsText(maps.length)}`;
+    const title = part(`title ${titleText}`, () => Object.assign(svgTitle(titleText), { id: "race-svg-title" }));
+    const guide = part(`guide ${scale}`, () =>
+      svgElement("line", { class: "chart-guide", y1: layout.top, y2: layout.bottom, x1: 0, x2: 0 }),
     );
-    title.id = "race-svg-title";
-    const guide = svgElement("line", { class: "chart-guide", y1: layout.top, y2: layout.bottom, x1: 0, x2: 0 });
     // The leader's line last, so that it lies on top.
-    const lines = [...drawn].reverse().map((player) => seriesOf(layout, maps, player));
-    const axis = axisOf(layout, maps, textWidth);
-    svg.replaceChildren(title, gridOf(layout), columnsOf(layout, maps), axis, guide, ...lines);
+    const lines = [...drawn]
+      .reverse()
+      .map((player) =>
+        part(`series ${scale} ${JSON.stringify([player.name, slots.get(player.name), player.running])}`, () =>
+          seriesOf(layout, maps, player),
+        ),
+      );
+    const grid = part(`grid ${scale}`, () => gridOf(layout));
+    const columns = part(`columns ${scale}`, () => columnsOf(layout, maps));
+    const axis = part(`axis ${scale}`, () => axisOf(layout, maps, textWidth));
+    arrange(svg, [title, grid, columns, axis, guide, ...lines]);
+    parts = kept;
     showMap(pinnedMap);
   }
 
@@ -422,13 +447,13 @@
     return button;
   }
 
-  // Puts `wanted` into `row` in order unless it is so already, and keeps the
-  // keyboard focus on the button that had it.
-  function arrange(row, wanted) {
-    const current = [...row.children];
+  // Puts `wanted` into `parent` in order unless it is so already, and keeps
+  // the keyboard focus on the child that had it.
+  function arrange(parent, wanted) {
+    const current = [...parent.children];
     if (current.length === wanted.length && current.every((node, i) => node === wanted[i])) return;
     const focused = document.activeElement;
-    row.replaceChildren(...wanted);
+    parent.replaceChildren(...wanted);
     if (wanted.includes(focused)) focused.focus({ preventScroll: true });
   }
 
@@ -457,7 +482,7 @@
       sample.setAttribute("x1", race.maps.length > 1 ? 1 : 10);
       sample.setAttribute("x2", race.maps.length > 1 ? 19 : 10);
       sample.classList.toggle("is-dot", race.maps.length === 1);
-      button.querySelector(".chart-total").textContent = String(player.total);
+      setText(button.querySelector(".chart-total"), String(player.total));
       rows[player.rank < DRAWN_BY_DEFAULT ? 0 : 1].push(button);
     }
     for (const name of buttons.keys()) if (!seen.has(name)) buttons.delete(name);
@@ -506,9 +531,11 @@
   function show(live) {
     const data = JSON.stringify([live.maps, live.players]);
     if (data === shownData) return;
+    performance.mark("chart-update-start");
     shownData = data;
     race = raceOf(live);
     update();
+    performance.measure("chart-update", "chart-update-start");
   }
 
   // The one place that reads sizes: after the browser's layout, where they

@@ -852,17 +852,19 @@ step("the legend switches players on and off from the keyboard, and keeps that a
 
   // The page's refresh documents, as its table's events bring them (an
   // unchanged capture sends none): one whose status alone changed redraws
-  // nothing, one with changed scores redraws inside the same element, keeping
-  // the legend's choices, and so does the next, the table's own again.
+  // nothing, one with changed scores redraws that line inside the same
+  // element, keeping the legend's choices, and so does the next, the table's
+  // own again.
   const second = table.rows[1].raw;
   const sent = await page.evaluate((player) => {
     const svg = document.querySelector("svg.chart");
     svg.sameChart = true;
     const latest = window.scorekeeper.liveScores();
+    // Whether a document made any line anew.
     const redraws = (doc) => {
-      svg.firstElementChild.drawnBefore = true;
+      for (const line of svg.querySelectorAll(".chart-series")) line.drawnBefore = true;
       document.getElementById("live-scores").dispatchEvent(new CustomEvent("live-scores", { detail: doc }));
-      return !svg.firstElementChild.drawnBefore;
+      return [...svg.querySelectorAll(".chart-series")].some((line) => !line.drawnBefore);
     };
     const statusOnly = redraws({ ...latest, status: { ...latest.status, players: 99 } });
     const scored = structuredClone(latest);

@@ -122,16 +122,21 @@ function nextRefresh() {
       const longTasks = (await page.evaluate(() => window.longTasks)).slice(startLong);
       // Resource timing's transfer size: the response's header block and its
       // body as it came over the wire.
-      const { bytes, patchMs } = await page.evaluate((since) => {
+      const { bytes, patchMs, chartMs } = await page.evaluate((since) => {
         const after = (entry) => entry.startTime >= since;
         const resources = performance.getEntriesByType("resource").filter(after);
-        const patches = performance.getEntriesByName("scores-patch").filter(after);
+        const took = (name) =>
+          performance
+            .getEntriesByName(name)
+            .filter(after)
+            .reduce((sum, entry) => sum + entry.duration, 0);
         return {
           bytes: resources.reduce((sum, entry) => sum + entry.transferSize, 0),
-          patchMs: patches.reduce((sum, entry) => sum + entry.duration, 0),
+          patchMs: took("scores-patch"),
+          chartMs: took("chart-update"),
         };
       }, startClock);
-      resolve({ bytes, taskMs, scriptMs, styleMs, layoutMs, patchMs, longTasks, urls });
+      resolve({ bytes, taskMs, scriptMs, styleMs, layoutMs, patchMs, chartMs, longTasks, urls });
     }
   });
 }
@@ -170,12 +175,12 @@ async function openPage({ chart }) {
   await page.locator(".scores tbody tr").nth(PLAYERS - 1).waitFor();
 }
 
-function print(label, { bytes, taskMs, scriptMs, styleMs, layoutMs, patchMs, longTasks, urls }) {
+function print(label, { bytes, taskMs, scriptMs, styleMs, layoutMs, patchMs, chartMs, longTasks, urls }) {
   const longest = longTasks.length ? `, longest ${Math.round(Math.max(...longTasks))} ms` : "";
   console.log(
     `refresh cost (${PLAYERS} players x ${MAPS} maps, 4x CPU throttle), ${label}: ` +
       `${bytes.toLocaleString("en")} bytes received, main thread ${taskMs.toFixed(1)} ms ` +
-      `(scripts ${scriptMs.toFixed(1)}, of which the table's patch ${patchMs.toFixed(1)}; ` +
+      `(scripts ${scriptMs.toFixed(1)}, of which the table's patch ${patchMs.toFixed(1)} and the chart's update ${chartMs.toFixed(1)}; ` +
       `style ${styleMs.toFixed(1)}; layout ${layoutMs.toFixed(1)}), ` +
       `${longTasks.length} long tasks${longest}; asked ${[...new Set(urls)].sort().join(" ")}`,
   );

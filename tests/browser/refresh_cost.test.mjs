@@ -4,7 +4,7 @@
 // tasks of a refresh in which nothing changed, of one in which two players
 // scored, and of one after a map was left out (every total and the order of
 // the rows change). Prints the figures; it asserts only that the refreshes
-// happened.
+// happened and asked for live.json alone, the chart's script included.
 //
 //   node refresh_cost.test.mjs --scorekeeper BIN --standin BIN --source DIR --screenshots DIR
 
@@ -175,6 +175,13 @@ async function openPage({ chart }) {
   await page.locator(".scores tbody tr").nth(PLAYERS - 1).waitFor();
 }
 
+// Prints a refresh's figures and checks that it asked for nothing but the
+// capture's live.json.
+function report(label, refresh) {
+  print(label, refresh);
+  assert.deepEqual([...new Set(refresh.urls)], [`/captures/${captureId}/live.json`], `${label}: what was asked`);
+}
+
 function print(label, { bytes, taskMs, scriptMs, styleMs, layoutMs, patchMs, chartMs, longTasks, urls }) {
   const longest = longTasks.length ? `, longest ${Math.round(Math.max(...longTasks))} ms` : "";
   console.log(
@@ -192,12 +199,12 @@ for (const chart of [true, false]) {
     await openPage({ chart });
     // The first refresh may still find the first poll's news.
     await nextRefresh();
-    print(`${which}, unchanged`, await nextRefresh());
+    report(`${which}, unchanged`, await nextRefresh());
 
     // As a poll of the match brings it: two players scored on the newest map.
     const scored = nextRefresh();
     addToNewestMap(["Player 3", "Player 9"], 9);
-    print(`${which}, two players scored`, await scored);
+    report(`${which}, two players scored`, await scored);
 
     // The worst case: every total changes and the rows change places.
     const leftOut = nextRefresh();
@@ -206,7 +213,7 @@ for (const chart of [true, false]) {
     const action = await toggle.getAttribute("action");
     const sent = await fetch(`${scorekeeper.baseUrl}${action}`, { method: "POST", redirect: "manual" });
     assert.equal(sent.status, 303);
-    print(`${which}, a map left out or counted again`, await leftOut);
+    report(`${which}, a map left out or counted again`, await leftOut);
     assert.notEqual(await toggle.getAttribute("action"), action, "the refresh showed the change");
     await page.close();
   });

@@ -308,10 +308,11 @@
     return group;
   }
 
-  // Redraws the whole picture inside the same <svg>, in one step.
-  // Reads no size from the page: it draws for the width the frame had at its
-  // last resize, and before the first one (or while too narrow) keeps the last
-  // drawing, if any, until the next resize draws.
+  // Redraws the picture inside the same <svg>, in one step, keeping the parts
+  // that would come out the same. Reads no size from the page: it draws for
+  // the width the frame had at its last resize, and before the first one (or
+  // while too narrow) keeps the last drawing, if any, until the next resize
+  // draws.
   function draw() {
     const { maps, players } = race;
     const layout = textWidth && layoutFor(frameWidth, maps, players, textWidth);

@@ -834,6 +834,6 @@ if (liveScores) expandNamesOnTap(liveScores);
 const pageStatus = document.querySelector(".page-header [data-capture-status]");
 if (liveScores && pageStatus) followLiveScores(liveScores, pageStatus);
 followCardStatus();
-// The capture page's chart of running totals (chart.js) redraws on each
-// "scores-refreshed" of the table; "live-scores" brings it the same data.
+// The capture page's chart of running totals (chart.js) draws from the same
+// live.json documents as the table, through liveScores() and "live-scores".
 if (liveScores) document.body.append(Object.assign(document.createElement("script"), { src: "/assets/chart.js" }));

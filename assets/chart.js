@@ -1,16 +1,19 @@
 // The capture page's race chart: each player's running total over the
-// capture's maps, drawn as inline SVG above the score table from the page's
-// scores.json export, and redrawn in place whenever the table refreshes. The
-// table stays the full record: without this script the page is the table
-// alone, and a capture without maps (or players) shows no chart.
+// capture's maps, drawn as inline SVG above the score table from the same
+// live.json document as the table (the latest at load, then each
+// "live-scores" event), and redrawn in place whenever that document changes.
+// It asks the server for nothing itself. The table stays the full record:
+// without this script the page is the table alone, and a capture without
+// maps (or players) shows no chart.
 //
-// Loaded by app.js on the capture page only; uses its colourName().
+// Loaded by app.js on the capture page only; uses its colourName() and
+// window.scorekeeper.liveScores().
 "use strict";
 
 (() => {
   const SVG_NS = "http://www.w3.org/2000/svg";
   // The leaders drawn until the legend says otherwise; the table lists players
-  // by total, highest first, and so does the export.
+  // by total, highest first, and so does its document.
   const DRAWN_BY_DEFAULT = 8;
   // Line colours are the classes series-1 to series-8 (style.css, per theme);
   // lines beyond the eighth repeat a colour with a dash pattern.
@@ -27,7 +30,6 @@
   const scoresPanel = scores?.closest("section");
   if (!scoresPanel) return;
 
-  const exportPath = `${window.location.pathname.replace(/\/+$/, "")}/scores.json`;
   const startFormat = new Intl.DateTimeFormat(undefined, { dateStyle: "medium", timeStyle: "short" });
 
   const choices = new Map(); // player name -> drawn, as the legend's buttons set it
@@ -37,6 +39,13 @@
   let pinnedMap = null; // the map index a tap chose for the readout
   let geometry = null; // the last drawing's maps, players drawn and x positions
   let drawnWidth = 0; // the width it was drawn for
+  // The frame's width and the font's measure as the last resize gave them, so
+  // that a refresh draws without asking the browser for a layout.
+  let frameWidth = 0;
+  let textWidth = null;
+  // The last drawing's parts, each under a key of everything it shows, so that
+  // a redraw makes only the parts whose content changed and keeps the rest.
+  let parts = new Map();
 
   // The markup, all made here so that a page without script has none of it.
   const panel = element("section", { class: "panel chart-panel", "aria-labelledby": "race-title" });
@@ -124,16 +133,16 @@
     return `${map.number} ${shortMapName(mapTitle(map))}`;
   }
 
-  // The export as the chart needs it: per player the running total after
-  // each map that counts (a map the operator left out counts in no total),
-  // in the table's order.
-  function raceOf(exported) {
+  // The page's live.json as the chart needs it: per player the running total
+  // after each map that counts (a map the operator left out counts in no
+  // total), in the table's order; `scores[k]` is the score on `maps[k]`.
+  function raceOf(live) {
     const counted = [];
-    exported.maps.forEach((map, k) => map.excluded || counted.push(k));
-    const maps = counted.map((k) => ({ ...exported.maps[k], number: k + 1 }));
-    const players = exported.players.map((player, rank) => {
+    live.maps.forEach((map, k) => map.excluded || counted.push(k));
+    const maps = counted.map((k) => ({ ...live.maps[k], number: k + 1 }));
+    const players = live.players.map((player, rank) => {
       let sum = 0;
-      const running = counted.map((k) => (sum += player.maps[k]?.score ?? 0));
+      const running = counted.map((k) => (sum += player.scores[k] ?? 0));
       return { name: player.name, total: player.total, rank, running };
     });
     return { maps, players };
@@ -299,13 +308,16 @@
     return group;
   }
 
-  // Redraws the whole picture inside the same <svg>, in one step.
+  // Redraws the picture inside the same <svg>, in one step, keeping the parts
+  // that would come out the same. Reads no size from the page: it draws for
+  // the width the frame had at its last resize, and before the first one (or
+  // while too narrow) keeps the last drawing, if any, until the next resize
+  // draws.
   function draw() {
     const { maps, players } = race;
-    drawnWidth = Math.floor(frame.clientWidth);
-    const textWidth = textMeasure();
-    const layout = layoutFor(drawnWidth, maps, players, textWidth);
-    if (!layout) return; // mid-layout: keep the last drawing
+    const layout = textWidth && layoutFor(frameWidth, maps, players, textWidth);
+    if (!layout) return;
+    drawnWidth = frameWidth;
     const drawn = players.filter(isDrawn);
     geometry = { maps, drawn, xs: layout.xs };
     const spacing = maps.length > 1 ? layout.xs[1] - layout.xs[0] : Infinity;
@@ -314,15 +326,37 @@
     svg.setAttribute("width", layout.width);
     svg.setAttribute("height", layout.height);
     svg.setAttribute("viewBox", `0 0 ${layout.width} ${layout.height}`);
-    const title = svgTitle(
-      `Running totals of ${drawn.length} of ${players.length} players over ${mapsText(maps.length)}`,
+    const kept = new Map();
+    const part = (key, make) => {
+      const node = parts.get(key) ?? make();
+      kept.set(key, node);
+      return node;
+    };
+    const scale = JSON.stringify([
+      layout.width,
+      layout.height,
+      layout.left,
+      layout.ticks,
+      maps.map((map) => [map.number, mapTitle(map), map.start]),
+    ]);
+    const titleText = `Running totals of ${drawn.length} of ${players.length} players over ${mapsText(maps.length)}`;
+    const title = part(`title ${titleText}`, () => Object.assign(svgTitle(titleText), { id: "race-svg-title" }));
+    const guide = part(`guide ${scale}`, () =>
+      svgElement("line", { class: "chart-guide", y1: layout.top, y2: layout.bottom, x1: 0, x2: 0 }),
     );
-    title.id = "race-svg-title";
-    const guide = svgElement("line", { class: "chart-guide", y1: layout.top, y2: layout.bottom, x1: 0, x2: 0 });
     // The leader's line last, so that it lies on top.
-    const lines = [...drawn].reverse().map((player) => seriesOf(layout, maps, player));
-    const axis = axisOf(layout, maps, textWidth);
-    svg.replaceChildren(title, gridOf(layout), columnsOf(layout, maps), axis, guide, ...lines);
+    const lines = [...drawn]
+      .reverse()
+      .map((player) =>
+        part(`series ${scale} ${JSON.stringify([player.name, slots.get(player.name), player.running])}`, () =>
+          seriesOf(layout, maps, player),
+        ),
+      );
+    const grid = part(`grid ${scale}`, () => gridOf(layout));
+    const columns = part(`columns ${scale}`, () => columnsOf(layout, maps));
+    const axis = part(`axis ${scale}`, () => axisOf(layout, maps, textWidth));
+    arrange(svg, [title, grid, columns, axis, guide, ...lines]);
+    parts = kept;
     showMap(pinnedMap);
   }
 
@@ -349,9 +383,8 @@
     guide.setAttribute("x1", xs[k]);
     guide.setAttribute("x2", xs[k]);
     guide.classList.toggle("is-shown", index !== null);
-    for (const point of svg.querySelectorAll(".chart-series circle")) {
-      point.classList.toggle("is-marked", Number(point.dataset.map) === k);
-    }
+    for (const point of svg.querySelectorAll(".chart-series circle.is-marked")) point.classList.remove("is-marked");
+    for (const point of svg.querySelectorAll(`.chart-series circle[data-map="${k}"]`)) point.classList.add("is-marked");
   }
 
   function mapAt(event) {
@@ -415,13 +448,13 @@
     return button;
   }
 
-  // Puts `wanted` into `row` in order unless it is so already, and keeps the
-  // keyboard focus on the button that had it.
-  function arrange(row, wanted) {
-    const current = [...row.children];
+  // Puts `wanted` into `parent` in order unless it is so already, and keeps
+  // the keyboard focus on the child that had it.
+  function arrange(parent, wanted) {
+    const current = [...parent.children];
     if (current.length === wanted.length && current.every((node, i) => node === wanted[i])) return;
     const focused = document.activeElement;
-    row.replaceChildren(...wanted);
+    parent.replaceChildren(...wanted);
     if (wanted.includes(focused)) focused.focus({ preventScroll: true });
   }
 
@@ -450,7 +483,7 @@
       sample.setAttribute("x1", race.maps.length > 1 ? 1 : 10);
       sample.setAttribute("x2", race.maps.length > 1 ? 19 : 10);
       sample.classList.toggle("is-dot", race.maps.length === 1);
-      button.querySelector(".chart-total").textContent = String(player.total);
+      setText(button.querySelector(".chart-total"), String(player.total));
       rows[player.rank < DRAWN_BY_DEFAULT ? 0 : 1].push(button);
     }
     for (const name of buttons.keys()) if (!seen.has(name)) buttons.delete(name);
@@ -493,27 +526,28 @@
     summarize();
   }
 
-  let loading = false;
-  async function load() {
-    if (loading) return;
-    loading = true;
-    try {
-      const response = await fetch(exportPath, { cache: "no-store", headers: { Accept: "application/json" } });
-      if (response.ok) {
-        race = raceOf(await response.json());
-        update();
-      }
-    } catch {
-      // The server may be restarting: the next refresh tries again.
-    } finally {
-      loading = false;
-    }
+  // A changed document whose maps and players are those drawn (its status
+  // alone changed) leaves the chart as it is.
+  let shownData = null;
+  function show(live) {
+    const data = JSON.stringify([live.maps, live.players]);
+    if (data === shownData) return;
+    performance.mark("chart-update-start");
+    shownData = data;
+    race = raceOf(live);
+    update();
+    performance.measure("chart-update", "chart-update-start");
   }
 
-  new ResizeObserver(() => {
-    if (race && !panel.hidden && Math.floor(frame.clientWidth) !== drawnWidth) draw();
+  // The one place that reads sizes: after the browser's layout, where they
+  // cost nothing, and where a new width (or a first one) redraws.
+  new ResizeObserver(([entry]) => {
+    frameWidth = Math.floor(entry.contentRect.width);
+    textWidth = textMeasure();
+    if (race && !panel.hidden && frameWidth !== drawnWidth) draw();
   }).observe(frame);
 
-  scores.addEventListener("scores-refreshed", load);
-  load();
+  scores.addEventListener("live-scores", (event) => show(event.detail));
+  const latest = window.scorekeeper?.liveScores();
+  if (latest) show(latest);
 })();

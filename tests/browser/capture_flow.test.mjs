@@ -850,18 +850,35 @@ step("the legend switches players on and off from the keyboard, and keeps that a
   assertChartMatchesTable(await readChart(), table, drawn);
   await page.screenshot({ path: join(options.screenshots, "chart-league-toggled-1280.png"), fullPage: true });
 
-  // A refresh that brings changed scores redraws the chart inside the same
-  // element (an unchanged one is a 304 and redraws nothing): the table's
-  // event for it is sent here.
-  await page.evaluate(() => {
+  // The page's refresh documents, as its table's events bring them (an
+  // unchanged capture sends none): one whose status alone changed redraws
+  // nothing, one with changed scores redraws that line inside the same
+  // element, keeping the legend's choices, and so does the next, the table's
+  // own again.
+  const second = table.rows[1].raw;
+  const sent = await page.evaluate((player) => {
     const svg = document.querySelector("svg.chart");
     svg.sameChart = true;
-    svg.firstElementChild.drawnBefore = true;
-    document.getElementById("live-scores").dispatchEvent(new Event("scores-refreshed"));
-  });
-  await page.waitForFunction(() => !document.querySelector("svg.chart").firstElementChild.drawnBefore, null, {
-    timeout: 25_000,
-  });
+    const latest = window.scorekeeper.liveScores();
+    // Whether a document made any line anew.
+    const redraws = (doc) => {
+      for (const line of svg.querySelectorAll(".chart-series")) line.drawnBefore = true;
+      document.getElementById("live-scores").dispatchEvent(new CustomEvent("live-scores", { detail: doc }));
+      return [...svg.querySelectorAll(".chart-series")].some((line) => !line.drawnBefore);
+    };
+    const statusOnly = redraws({ ...latest, status: { ...latest.status, players: 99 } });
+    const scored = structuredClone(latest);
+    const row = scored.players.find((candidate) => candidate.name === player);
+    const counted = scored.maps.findIndex((map) => !map.excluded); // its first point's map
+    row.scores[counted] += 5;
+    const scoredRedraws = redraws(scored);
+    const firstPoint = svg.querySelector(`.chart-series[data-player="${CSS.escape(player)}"] circle title`).textContent;
+    return { statusOnly, scoredRedraws, firstPoint, first: row.scores[counted], back: redraws(latest) };
+  }, second);
+  assert.equal(sent.statusOnly, false, "a change of status alone redraws nothing");
+  assert.equal(sent.scoredRedraws, true, "changed scores redraw the chart");
+  assert.match(sent.firstPoint, new RegExp(`: ${sent.first} after `), "the line follows the new scores");
+  assert.equal(sent.back, true);
   assert.equal(await page.evaluate(() => document.querySelector("svg.chart").sameChart), true);
   assertChartMatchesTable(await readChart(), table, drawn);
   const focused = await page.evaluate(() => document.activeElement.querySelector(".chart-name")?.title);
@@ -876,7 +893,7 @@ step("one map shows points without lines; a capture without maps shows no chart"
   assert.equal(chart.summary, "Bea leads with 30 after 1 map.");
   await checkAndPhotographChart("chart-one-map");
 
-  const data = page.waitForResponse((response) => response.url().endsWith("/scores.json"));
+  const data = page.waitForResponse((response) => response.url().endsWith("/live.json"));
   await page.goto(`${scorekeeper.baseUrl}/captures/${seededIds[2]}`);
   await page.locator(".chart-panel").waitFor({ state: "attached" }); // the chart's script ran
   await data;

@@ -4,7 +4,7 @@
 // tasks of a refresh in which nothing changed, of one in which two players
 // scored, and of one after a map was left out (every total and the order of
 // the rows change). Prints the figures; it asserts only that the refreshes
-// happened.
+// happened and asked for live.json alone, the chart's script included.
 //
 //   node refresh_cost.test.mjs --scorekeeper BIN --standin BIN --source DIR --screenshots DIR
 
@@ -122,16 +122,21 @@ function nextRefresh() {
       const longTasks = (await page.evaluate(() => window.longTasks)).slice(startLong);
       // Resource timing's transfer size: the response's header block and its
       // body as it came over the wire.
-      const { bytes, patchMs } = await page.evaluate((since) => {
+      const { bytes, patchMs, chartMs } = await page.evaluate((since) => {
         const after = (entry) => entry.startTime >= since;
         const resources = performance.getEntriesByType("resource").filter(after);
-        const patches = performance.getEntriesByName("scores-patch").filter(after);
+        const took = (name) =>
+          performance
+            .getEntriesByName(name)
+            .filter(after)
+            .reduce((sum, entry) => sum + entry.duration, 0);
         return {
           bytes: resources.reduce((sum, entry) => sum + entry.transferSize, 0),
-          patchMs: patches.reduce((sum, entry) => sum + entry.duration, 0),
+          patchMs: took("scores-patch"),
+          chartMs: took("chart-update"),
         };
       }, startClock);
-      resolve({ bytes, taskMs, scriptMs, styleMs, layoutMs, patchMs, longTasks, urls });
+      resolve({ bytes, taskMs, scriptMs, styleMs, layoutMs, patchMs, chartMs, longTasks, urls });
     }
   });
 }
@@ -170,12 +175,19 @@ async function openPage({ chart }) {
   await page.locator(".scores tbody tr").nth(PLAYERS - 1).waitFor();
 }
 
-function print(label, { bytes, taskMs, scriptMs, styleMs, layoutMs, patchMs, longTasks, urls }) {
+// Prints a refresh's figures and checks that it asked for nothing but the
+// capture's live.json.
+function report(label, refresh) {
+  print(label, refresh);
+  assert.deepEqual([...new Set(refresh.urls)], [`/captures/${captureId}/live.json`], `${label}: what was asked`);
+}
+
+function print(label, { bytes, taskMs, scriptMs, styleMs, layoutMs, patchMs, chartMs, longTasks, urls }) {
   const longest = longTasks.length ? `, longest ${Math.round(Math.max(...longTasks))} ms` : "";
   console.log(
     `refresh cost (${PLAYERS} players x ${MAPS} maps, 4x CPU throttle), ${label}: ` +
       `${bytes.toLocaleString("en")} bytes received, main thread ${taskMs.toFixed(1)} ms ` +
-      `(scripts ${scriptMs.toFixed(1)}, of which the table's patch ${patchMs.toFixed(1)}; ` +
+      `(scripts ${scriptMs.toFixed(1)}, of which the table's patch ${patchMs.toFixed(1)} and the chart's update ${chartMs.toFixed(1)}; ` +
       `style ${styleMs.toFixed(1)}; layout ${layoutMs.toFixed(1)}), ` +
       `${longTasks.length} long tasks${longest}; asked ${[...new Set(urls)].sort().join(" ")}`,
   );
@@ -187,12 +199,12 @@ for (const chart of [true, false]) {
     await openPage({ chart });
     // The first refresh may still find the first poll's news.
     await nextRefresh();
-    print(`${which}, unchanged`, await nextRefresh());
+    report(`${which}, unchanged`, await nextRefresh());
 
     // As a poll of the match brings it: two players scored on the newest map.
     const scored = nextRefresh();
     addToNewestMap(["Player 3", "Player 9"], 9);
-    print(`${which}, two players scored`, await scored);
+    report(`${which}, two players scored`, await scored);
 
     // The worst case: every total changes and the rows change places.
     const leftOut = nextRefresh();
@@ -201,7 +213,7 @@ for (const chart of [true, false]) {
     const action = await toggle.getAttribute("action");
     const sent = await fetch(`${scorekeeper.baseUrl}${action}`, { method: "POST", redirect: "manual" });
     assert.equal(sent.status, 303);
-    print(`${which}, a map left out or counted again`, await leftOut);
+    report(`${which}, a map left out or counted again`, await leftOut);
     assert.notEqual(await toggle.getAttribute("action"), action, "the refresh showed the change");
     await page.close();
   });

@@ -573,7 +573,6 @@ function followLiveScores(container, statusTarget) {
     performance.measure("scores-patch", "scores-patch-start");
     latestLiveScores = pending;
     container.dispatchEvent(new CustomEvent("live-scores", { detail: pending }));
-    container.dispatchEvent(new Event("scores-refreshed"));
     pending = null;
   }
 

@@ -416,7 +416,7 @@ step("a refresh keeps focus, selection and scroll position", async () => {
   });
   // Holding a selection holds the refresh back; let it go after one tick.
   const refreshed = page.evaluate(
-    () => new Promise((resolve) => document.getElementById("live-scores").addEventListener("scores-refreshed", resolve, { once: true })),
+    () => new Promise((resolve) => document.getElementById("live-scores").addEventListener("live-scores", resolve, { once: true })),
   );
   await page.waitForTimeout(11_000);
   assert.equal(await page.evaluate(() => window.getSelection().toString()), await page.evaluate(() => window.selectedText), "the selection stays");
@@ -439,7 +439,7 @@ async function idleMainThreadMs(ms) {
   const session = await page.context().newCDPSession(page);
   await session.send("Performance.enable");
   await page.evaluate(
-    () => new Promise((resolve) => document.getElementById("live-scores").addEventListener("scores-refreshed", resolve, { once: true })),
+    () => new Promise((resolve) => document.getElementById("live-scores").addEventListener("live-scores", resolve, { once: true })),
   );
   const taskTime = async () =>
     (await session.send("Performance.getMetrics")).metrics.find((metric) => metric.name === "TaskDuration").value;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string_view>
 #include <tuple>
@@ -105,7 +106,8 @@ struct MapOfScore {
 
 Result<std::optional<MapOfScore>> ReadMap(Connection& writer, int64_t mapScoreID) {
   Statement statement = TRY(writer.Prepare(
-      R"(SELECT "capture_id", "map", "start_time" FROM "map_scores" WHERE "id" = ?)"));
+      R"(SELECT "capture_id", "map", "start_time" FROM "map_scores" WHERE "id" = ? AND )"
+      R"(EXISTS (SELECT 1 FROM "captures" WHERE "captures"."id" = "map_scores"."capture_id"))"));
   statement.Bind(mapScoreID);
   std::optional<MapOfScore> map;
   if (TRY(statement.Step())) {
@@ -146,38 +148,55 @@ Result<> DropPlayerMap(Connection& writer, int64_t mapScoreID, const std::string
 // below SQLite's limit of 32,766 bound values.
 constexpr size_t kRowsPerInsert = 500;
 
-// Makes the player's sums of `day`, its month and all time again from his
-// rows of maps that count. `dropped` says that a row of his may have gone,
-// which may leave a day or month without any.
-Result<> RedoSums(Connection& writer, const std::string& day, const std::string& key,
-                  bool dropped) {
-  const std::string month = day.substr(0, 7);
-  for (const auto& [sql, period, emptied] :
-       {std::tuple{kRedoDay, day,
-                   std::string_view(
-                       R"(DELETE FROM "player_days" WHERE "player_key" = ? AND )"
-                       R"("day" = ? AND NOT EXISTS (SELECT 1 FROM "player_maps" )"
-                       R"(WHERE "player_maps"."player_key" = "player_days"."player_key" )"
-                       R"(AND "player_maps"."day" = "player_days"."day" AND )"
-                       R"("mapscore_id" NOT IN (SELECT "mapscore_id" FROM "excluded_maps")))")},
-        std::tuple{kRedoMonth, month,
-                   std::string_view(
-                       R"(DELETE FROM "player_months" WHERE "player_key" = ? AND )"
-                       R"("month" = ? AND NOT EXISTS (SELECT 1 FROM "player_days" )"
-                       R"(WHERE "player_days"."player_key" = "player_months"."player_key" )"
-                       R"(AND substr("player_days"."day", 1, 7) = "player_months"."month"))")}}) {
-    if (dropped) {
-      Statement statement = TRY(writer.Prepare(emptied));
-      statement.Bind(key).Bind(period);
-      TRY(Finish(statement));
-    }
-    Statement statement = TRY(writer.Prepare(sql));
-    statement.Bind(key).Bind(period);
-    TRY(Finish(statement));
-  }
+// What a row of the player's may have left behind: a day or month of his
+// without any row that counts. Each binds the player's key, then the day or
+// month.
+constexpr std::string_view kDropEmptyDay =
+    R"(DELETE FROM "player_days" WHERE "player_key" = ? AND "day" = ? AND NOT EXISTS )"
+    R"((SELECT 1 FROM "player_maps" WHERE "player_maps"."player_key" = "player_days"."player_key" )"
+    R"(AND "player_maps"."day" = "player_days"."day" AND )"
+    R"("mapscore_id" NOT IN (SELECT "mapscore_id" FROM "excluded_maps")))";
+constexpr std::string_view kDropEmptyMonth =
+    R"(DELETE FROM "player_months" WHERE "player_key" = ? AND "month" = ? AND NOT EXISTS )"
+    R"((SELECT 1 FROM "player_days" WHERE "player_days"."player_key" = )"
+    R"("player_months"."player_key" AND substr("player_days"."day", 1, 7) = )"
+    R"("player_months"."month"))";
+
+// Runs `sql` bound to the player's key and a day or month.
+Result<> RunForPeriod(Connection& writer, std::string_view sql, const std::string& key,
+                      const std::string& period) {
+  Statement statement = TRY(writer.Prepare(sql));
+  statement.Bind(key).Bind(period);
+  return Finish(statement);
+}
+
+// Makes the player's sums of `day` or `month` again from the level below.
+// `dropped` says that a row of his may have gone, which may leave the day or
+// month without any.
+Result<> RedoDay(Connection& writer, const std::string& key, const std::string& day, bool dropped) {
+  if (dropped) TRY(RunForPeriod(writer, kDropEmptyDay, key, day));
+  return RunForPeriod(writer, kRedoDay, key, day);
+}
+
+Result<> RedoMonth(Connection& writer, const std::string& key, const std::string& month,
+                   bool dropped) {
+  if (dropped) TRY(RunForPeriod(writer, kDropEmptyMonth, key, month));
+  return RunForPeriod(writer, kRedoMonth, key, month);
+}
+
+Result<> RedoPlayer(Connection& writer, const std::string& key) {
   Statement statement = TRY(writer.Prepare(kRedoPlayer));
   statement.Bind(key);
   return Finish(statement);
+}
+
+// Makes the player's sums of `day`, its month and all time again from his
+// rows of maps that count.
+Result<> RedoSums(Connection& writer, const std::string& day, const std::string& key,
+                  bool dropped) {
+  TRY(RedoDay(writer, key, day, dropped));
+  TRY(RedoMonth(writer, key, day.substr(0, 7), dropped));
+  return RedoPlayer(writer, key);
 }
 
 Result<> PutPlayerName(Connection& writer, const std::string& name) {
@@ -206,7 +225,8 @@ Result<std::vector<StoredScore>> ReadScoresAfter(Connection& writer, int64_t aft
       R"(coalesce("clock"."last_seen", "map"."start_time") FROM "scores" AS "score" )"
       R"(JOIN "map_scores" AS "map" ON "map"."id" = "score"."mapscore_id" )"
       R"(LEFT JOIN "map_clocks" AS "clock" ON "clock"."mapscore_id" = "score"."mapscore_id" )"
-      R"(WHERE "score"."rowid" > ? AND "score"."ping" > 0 ORDER BY "score"."rowid" LIMIT ?)"));
+      R"(WHERE "score"."rowid" > ? AND "score"."ping" > 0 AND EXISTS (SELECT 1 FROM "captures" )"
+      R"(WHERE "captures"."id" = "map"."capture_id") ORDER BY "score"."rowid" LIMIT ?)"));
   statement.Bind(after).Bind(kFillBatch);
   std::vector<StoredScore> rows;
   while (TRY(statement.Step())) {
@@ -467,6 +487,42 @@ Result<> FollowExclusion(Connection& writer, int64_t mapScoreID) {
     while (TRY(statement.Step())) days.emplace_back(statement.Text(0), statement.Text(1));
   }
   for (const auto& [day, key] : days) TRY(RedoSums(writer, day, key, true));
+  return {};
+}
+
+Result<> FollowCaptureDelete(Connection& writer, int64_t captureID) {
+  std::set<std::pair<std::string, std::string>> days;  // player, day
+  {
+    Statement statement = TRY(writer.Prepare(
+        R"(SELECT DISTINCT "player_key", "day" FROM "player_maps" WHERE "capture_id" = ?)"));
+    statement.Bind(captureID);
+    while (TRY(statement.Step())) days.emplace(statement.Text(0), statement.Text(1));
+  }
+  {
+    Statement statement =
+        TRY(writer.Prepare(R"(DELETE FROM "player_maps" WHERE "capture_id" = ?)"));
+    statement.Bind(captureID);
+    TRY(Finish(statement));
+  }
+  std::set<std::pair<std::string, std::string>> months;  // player, month
+  for (const auto& [key, day] : days) {
+    TRY(RedoDay(writer, key, day, true));
+    months.emplace(key, day.substr(0, 7));
+  }
+  std::set<std::string> keys;
+  for (const auto& [key, month] : months) {
+    TRY(RedoMonth(writer, key, month, true));
+    keys.insert(key);
+  }
+  for (const std::string& key : keys) {
+    TRY(RedoPlayer(writer, key));
+    // A player without a row left is no longer known at all.
+    Statement statement = TRY(writer.Prepare(
+        R"(DELETE FROM "players" WHERE "player_key" = ? AND NOT EXISTS )"
+        R"((SELECT 1 FROM "player_maps" WHERE "player_maps"."player_key" = "players"."player_key"))"));
+    statement.Bind(key);
+    TRY(Finish(statement));
+  }
   return {};
 }
 

@@ -6,7 +6,6 @@
 #include <set>
 #include <span>
 #include <string_view>
-#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -143,10 +142,6 @@ Result<> DropPlayerMap(Connection& writer, int64_t mapScoreID, const std::string
   statement.Bind(mapScoreID).Bind(key);
   return Finish(statement);
 }
-
-// Rows a poll's multi-row inserts take at once: 9 values each stays well
-// below SQLite's limit of 32,766 bound values.
-constexpr size_t kRowsPerInsert = 500;
 
 // What a row of the player's may have left behind: a day or month of his
 // without any row that counts. Each binds the player's key, then the day or
@@ -296,15 +291,34 @@ Result<> CreatePlayerTables(Connection& writer) {
 
 namespace {
 
-// "(?, ?), (?, ?)" with `rows` groups of `group`.
-std::string Groups(size_t rows, std::string_view group) {
-  std::string text;
-  for (size_t i = 0; i < rows; ++i) {
-    if (i > 0) text += ", ";
-    text += group;
-  }
-  return text;
+// A row whose score and name stay as they were is written again only when
+// its "seen" is older than this, so that a poll where no score changed
+// writes next to nothing, and "last seen" runs at most this much behind.
+constexpr std::string_view kSeenRefresh = "-60 seconds";
+
+// The time of this write as "seen" keeps it, and the oldest "seen" that a
+// row may keep without being written again.
+struct SeenClock {
+  std::string now;
+  std::string fresh_since;
+};
+
+Result<SeenClock> ReadSeenClock(Connection& writer) {
+  Statement statement = TRY(writer.Prepare(R"(SELECT strftime('%Y-%m-%d %H:%M:%f+00:00', 'now'), )"
+                                           R"(strftime('%Y-%m-%d %H:%M:%f+00:00', 'now', ?))"));
+  statement.Bind(kSeenRefresh);
+  TRY(statement.Step());
+  SeenClock clock{statement.Text(0), statement.Text(1)};
+  TRY(Finish(statement));
+  return clock;
 }
+
+// A counted player's row of a map score as it was before this write.
+struct RowBefore {
+  int64_t score = 0;
+  std::string name;
+  std::string seen;
+};
 
 // What a poll changes of one player's row of a map score.
 struct Change {
@@ -314,14 +328,17 @@ struct Change {
   std::optional<int64_t> before;  // his counted score before, none for a new row
 };
 
-// Each counted player's score before this write, by key.
-Result<std::unordered_map<std::string, int64_t>> ScoresBefore(Connection& writer,
+// Each counted player's row before this write, by key.
+Result<std::unordered_map<std::string, RowBefore>> RowsBefore(Connection& writer,
                                                               int64_t mapScoreID) {
-  Statement statement = TRY(
-      writer.Prepare(R"(SELECT "player_key", "score" FROM "player_maps" WHERE "mapscore_id" = ?)"));
+  Statement statement = TRY(writer.Prepare(
+      R"(SELECT "player_key", "score", "name", "seen" FROM "player_maps" WHERE "mapscore_id" = ?)"));
   statement.Bind(mapScoreID);
-  std::unordered_map<std::string, int64_t> before;
-  while (TRY(statement.Step())) before.emplace(statement.Text(0), statement.Int64(1));
+  std::unordered_map<std::string, RowBefore> before;
+  while (TRY(statement.Step())) {
+    before.emplace(statement.Text(0),
+                   RowBefore{statement.Int64(1), statement.Text(2), statement.Text(3)});
+  }
   return before;
 }
 
@@ -335,74 +352,66 @@ Result<bool> IsLeftOut(Connection& writer, int64_t mapScoreID) {
 }
 
 // Adds what each change adds to the sums of its player's day, month and all
-// time, a statement for each for many rows: the score's growth to the
-// total, a new row to the maps, and the score to the best if higher. A score
-// that fell may have been a best; those go through RedoSums instead.
-Result<> AddChanges(Connection& writer, std::span<const Change> changes, const MapOfScore& map) {
+// time: the score's growth to the total, a new row to the maps, and the
+// score to the best if higher. A score that fell may have been a best; those
+// go through RedoSums instead. Each table has one statement, run for each
+// change, so that it is prepared once whatever the number of changes.
+Result<> AddChanges(Connection& writer, std::span<const Change> changes, const MapOfScore& map,
+                    const std::string& seen) {
   const std::string day = map.Day();
   const std::string month = day.substr(0, 7);
   constexpr std::string_view kAdd =
-      R"( ON CONFLICT DO UPDATE SET "total" = "total" + EXCLUDED."total", )"
+      R"(VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT DO UPDATE SET "total" = "total" + EXCLUDED."total", )"
       R"("maps" = "maps" + EXCLUDED."maps", "best" = max("best", EXCLUDED."best"), )"
       R"("last_seen" = EXCLUDED."last_seen")";
-  constexpr std::string_view kRow = "(?, ?, ?, ?, ?, strftime('%Y-%m-%d %H:%M:%f+00:00', 'now'))";
-  const auto bind = [](Statement& statement, const Change& change) {
+  static const std::string kAddToDay =
+      R"(INSERT INTO "player_days" ("day", "player_key", "total", "maps", "best", "last_seen") )" +
+      std::string(kAdd);
+  static const std::string kAddToMonth =
+      R"(INSERT INTO "player_months" ("month", "player_key", "total", "maps", "best", )"
+      R"("last_seen") )" +
+      std::string(kAdd);
+  static const std::string kAddToPlayer =
+      R"(INSERT INTO "players" ("name", "player_key", "total", "maps", "best", "last_seen") )" +
+      std::string(kAdd) + R"(, "name" = EXCLUDED."name")";
+  for (const Change& change : changes) {
     const int64_t score = Bounded(change.score->Points);
-    statement.Bind(score - change.before.value_or(0))
-        .Bind(int64_t{change.before ? 0 : 1})
-        .Bind(score);
-  };
-  for (size_t first = 0; first < changes.size(); first += kRowsPerInsert) {
-    const std::span<const Change> rows =
-        changes.subspan(first, std::min(kRowsPerInsert, changes.size() - first));
-    for (const auto& [table, period] :
-         {std::pair{std::string_view(R"("player_days" ("day")"), day},
-          std::pair{std::string_view(R"("player_months" ("month")"), month}}) {
-      Statement statement =
-          TRY(writer.Prepare("INSERT INTO " + std::string(table) +
-                             R"(, "player_key", "total", "maps", "best", "last_seen") VALUES )" +
-                             Groups(rows.size(), kRow) + std::string(kAdd)));
-      for (const Change& change : rows) {
-        statement.Bind(period).Bind(change.key);
-        bind(statement, change);
-      }
+    for (const auto& [sql, first] :
+         {std::pair{std::string_view(kAddToDay), std::string_view(day)},
+          std::pair{std::string_view(kAddToMonth), std::string_view(month)},
+          std::pair{std::string_view(kAddToPlayer), std::string_view(change.name)}}) {
+      Statement statement = TRY(writer.Prepare(sql));
+      statement.Bind(first)
+          .Bind(change.key)
+          .Bind(score - change.before.value_or(0))
+          .Bind(int64_t{change.before ? 0 : 1})
+          .Bind(score)
+          .Bind(seen);
       TRY(Finish(statement));
     }
-    Statement players = TRY(writer.Prepare(
-        R"(INSERT INTO "players" ("name", "player_key", "total", "maps", "best", "last_seen") )"
-        R"(VALUES )" +
-        Groups(rows.size(), kRow) + std::string(kAdd) + R"(, "name" = EXCLUDED."name")"));
-    for (const Change& change : rows) {
-      players.Bind(change.name).Bind(change.key);
-      bind(players, change);
-    }
-    TRY(Finish(players));
   }
   return {};
 }
 
-// Stores the rows of the counted `changes` of one map score.
-Result<> PutCounted(Connection& writer, std::span<const Change> changes, const MapOfScore& map) {
-  for (size_t first = 0; first < changes.size(); first += kRowsPerInsert) {
-    const std::span<const Change> rows =
-        changes.subspan(first, std::min(kRowsPerInsert, changes.size() - first));
+// Stores the rows of the counted `changes` of one map score, seen at `seen`.
+Result<> PutCounted(Connection& writer, std::span<const Change> changes, const MapOfScore& map,
+                    const std::string& seen) {
+  const std::string day = map.Day();
+  for (const Change& change : changes) {
     Statement statement = TRY(writer.Prepare(
         R"(INSERT INTO "player_maps" ("mapscore_id", "player_key", "name", "score", "capture_id", )"
-        R"("map", "day", "start_time", "seen") VALUES )" +
-        Groups(rows.size(),
-               R"((?, ?, ?, ?, ?, ?, ?, ?, strftime('%Y-%m-%d %H:%M:%f+00:00', 'now')))") +
-        R"( ON CONFLICT ("mapscore_id", "player_key") DO UPDATE SET "name" = EXCLUDED."name", )"
+        R"("map", "day", "start_time", "seen") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) )"
+        R"(ON CONFLICT ("mapscore_id", "player_key") DO UPDATE SET "name" = EXCLUDED."name", )"
         R"("score" = EXCLUDED."score", "seen" = EXCLUDED."seen")"));
-    for (const Change& change : rows) {
-      statement.Bind(change.score->MapScoreID)
-          .Bind(change.key)
-          .Bind(change.name)
-          .Bind(Bounded(change.score->Points))
-          .Bind(map.capture_id)
-          .Bind(map.map)
-          .Bind(map.Day())
-          .Bind(map.start_time);
-    }
+    statement.Bind(change.score->MapScoreID)
+        .Bind(change.key)
+        .Bind(change.name)
+        .Bind(Bounded(change.score->Points))
+        .Bind(map.capture_id)
+        .Bind(map.map)
+        .Bind(day)
+        .Bind(map.start_time)
+        .Bind(seen);
     TRY(Finish(statement));
   }
   return {};
@@ -420,10 +429,11 @@ Result<> FollowScores(Connection& writer, const std::vector<Score>& scores) {
     if (is_new) order.push_back(score.MapScoreID);
     it->second.insert_or_assign(PlayerKey(TextValue(score.Name)), &score);
   }
+  const SeenClock clock = TRY(ReadSeenClock(writer));
   for (int64_t id : order) {
     const std::optional<MapOfScore> map = TRY(ReadMap(writer, id));
     if (!map) continue;
-    const std::unordered_map<std::string, int64_t> before = TRY(ScoresBefore(writer, id));
+    const std::unordered_map<std::string, RowBefore> before = TRY(RowsBefore(writer, id));
     std::vector<Change> counted;
     std::vector<std::string> redo;  // players whose sums are made again
     for (const auto& [key, score] : of_map[id]) {
@@ -432,7 +442,7 @@ Result<> FollowScores(Connection& writer, const std::vector<Score>& scores) {
           .score = score,
           .name = TextValue(score->Name),
           .key = key,
-          .before = was == before.end() ? std::nullopt : std::optional<int64_t>(was->second)};
+          .before = was == before.end() ? std::nullopt : std::optional(was->second.score)};
       if (score->Ping <= 0) {
         if (change.before) {
           TRY(DropPlayerMap(writer, id, key));
@@ -440,15 +450,20 @@ Result<> FollowScores(Connection& writer, const std::vector<Score>& scores) {
         }
         continue;
       }
-      if (change.before && Bounded(score->Points) < *change.before) redo.push_back(key);
+      const int64_t points = Bounded(score->Points);
+      if (change.before && points == *change.before && change.name == was->second.name &&
+          was->second.seen >= clock.fresh_since) {
+        continue;  // nothing to write
+      }
+      if (change.before && points < *change.before) redo.push_back(key);
       counted.push_back(std::move(change));
     }
-    TRY(PutCounted(writer, counted, *map));
+    TRY(PutCounted(writer, counted, *map, clock.now));
     if (TRY(IsLeftOut(writer, id))) continue;  // counted again, FollowExclusion adds them
     std::erase_if(counted, [&](const Change& change) {
       return std::find(redo.begin(), redo.end(), change.key) != redo.end();
     });
-    TRY(AddChanges(writer, counted, *map));
+    TRY(AddChanges(writer, counted, *map, clock.now));
     for (const std::string& key : redo) {
       const Score& score = *of_map[id][key];
       if (score.Ping > 0) TRY(PutPlayerName(writer, TextValue(score.Name)));

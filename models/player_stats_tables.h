@@ -22,7 +22,9 @@ namespace models {
 //   player_months the same per player and calendar month ("YYYY-MM");
 //   players       per player, his latest form of the name and the same sums
 //                 over all time.
-// A poll adds what it changed to the sums; what may lower a best (a score
+// A poll adds what it changed to the sums, and writes a row whose score and
+// name stayed only when its last seen is a minute old, so last seen runs at
+// most a minute (and a poll) behind; what may lower a best (a score
 // that fell, a lost ping, a map left out or counted again, a capture
 // deleted) sums the player's rows again. The maps of a deleted capture count
 // nowhere.

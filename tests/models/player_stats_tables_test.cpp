@@ -92,6 +92,38 @@ TEST_F(PlayerStatsTablesTest, FollowPollsRenamesPingsAndLeftOutMaps) {
   EXPECT_EQ(Board({}), (std::vector<std::string>{"Soap Soap 42 2 30"}));
 }
 
+TEST_F(PlayerStatsTablesTest, APollThatChangesNothingKeepsTheSumsAndLastSeenMovesEachMinute) {
+  Capture capture{.Host = "h", .Port = "1", .Name = "league", .Active = true};
+  ASSERT_TRUE(store_->CreateCapture(capture));
+  const int64_t crash = NewMap(capture.ID, kJune3, "mp_crash");
+  const std::vector<Score> poll = {{.Name = "Soap", .Points = 10, .Ping = 50},
+                                   {.Name = "Price", .Points = 4, .Ping = 9}};
+  for (int i = 0; i < 3; ++i) Write(crash, poll);
+  EXPECT_EQ(Board({}), (std::vector<std::string>{"Soap Soap 10 1 10", "Price Price 4 1 4"}));
+  // Only his colours change, and his line is written for them.
+  Write(crash, {{.Name = "^2Price", .Points = 4, .Ping = 9}});
+  EXPECT_EQ(Board({}), (std::vector<std::string>{"Soap Soap 10 1 10", "Price ^2Price 4 1 4"}));
+
+  // A row last seen over a minute ago is written again, score unchanged.
+  const std::string old = "2026-06-03 20:05:00.000+00:00";
+  scratch_.Query("UPDATE player_maps SET seen = '" + old + "'");
+  for (const char* table : {"player_days", "player_months", "players"}) {
+    scratch_.Query(fmt::format("UPDATE {} SET last_seen = '{}'", table, old));
+  }
+  Write(crash, poll);
+  const int64_t now = TimePoint::Now().seconds;
+  for (const LeaderboardQuery& query : {LeaderboardQuery{}, LeaderboardQuery{.Month = "2026-06"},
+                                        LeaderboardQuery{.FromDay = "2026-06-03"}}) {
+    auto page = stats_.Leaderboard(query);
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->Players.size(), 2u);
+    for (const PlayerStanding& player : page->Players) {
+      EXPECT_GE(player.LastSeen.seconds, now - 5) << player.Key;
+    }
+  }
+  EXPECT_EQ(Board({}), (std::vector<std::string>{"Soap Soap 10 1 10", "Price Price 4 1 4"}));
+}
+
 TEST_F(PlayerStatsTablesTest, DeletingACaptureTakesItsMapsOutOfEverySum) {
   std::vector<int64_t> captures;
   for (const char* name : {"league", "cup"}) {

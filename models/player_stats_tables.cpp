@@ -351,42 +351,55 @@ Result<bool> IsLeftOut(Connection& writer, int64_t mapScoreID) {
   return left_out;
 }
 
+// A sums table as a poll adds to it: `add` takes a new row of a player (it
+// may be his first on that day, month or at all); `grow` one that he had
+// already, whose sums exist as long as the row counts. Both bind the score's
+// growth, the score (for the best), the time seen, then the day, month or
+// latest name, and the player's key.
+struct SumsTable {
+  std::string_view add;
+  std::string_view grow;
+};
+
+constexpr SumsTable kDaySums{
+    R"(INSERT INTO "player_days" ("total", "maps", "best", "last_seen", "day", "player_key") )"
+    R"(VALUES (?1, 1, ?2, ?3, ?4, ?5) ON CONFLICT DO UPDATE SET "total" = "total" + ?1, )"
+    R"("maps" = "maps" + 1, "best" = max("best", ?2), "last_seen" = ?3)",
+    R"(UPDATE "player_days" SET "total" = "total" + ?1, "best" = max("best", ?2), )"
+    R"("last_seen" = ?3 WHERE "day" = ?4 AND "player_key" = ?5)"};
+constexpr SumsTable kMonthSums{
+    R"(INSERT INTO "player_months" ("total", "maps", "best", "last_seen", "month", "player_key") )"
+    R"(VALUES (?1, 1, ?2, ?3, ?4, ?5) ON CONFLICT DO UPDATE SET "total" = "total" + ?1, )"
+    R"("maps" = "maps" + 1, "best" = max("best", ?2), "last_seen" = ?3)",
+    R"(UPDATE "player_months" SET "total" = "total" + ?1, "best" = max("best", ?2), )"
+    R"("last_seen" = ?3 WHERE "month" = ?4 AND "player_key" = ?5)"};
+constexpr SumsTable kPlayerSums{
+    R"(INSERT INTO "players" ("total", "maps", "best", "last_seen", "name", "player_key") )"
+    R"(VALUES (?1, 1, ?2, ?3, ?4, ?5) ON CONFLICT DO UPDATE SET "total" = "total" + ?1, )"
+    R"("maps" = "maps" + 1, "best" = max("best", ?2), "last_seen" = ?3, "name" = ?4)",
+    R"(UPDATE "players" SET "total" = "total" + ?1, "best" = max("best", ?2), )"
+    R"("last_seen" = ?3, "name" = ?4 WHERE "player_key" = ?5)"};
+
 // Adds what each change adds to the sums of its player's day, month and all
 // time: the score's growth to the total, a new row to the maps, and the
 // score to the best if higher. A score that fell may have been a best; those
-// go through RedoSums instead. Each table has one statement, run for each
-// change, so that it is prepared once whatever the number of changes.
+// go through RedoSums instead. Each statement is prepared once, whatever the
+// number of changes.
 Result<> AddChanges(Connection& writer, std::span<const Change> changes, const MapOfScore& map,
                     const std::string& seen) {
   const std::string day = map.Day();
   const std::string month = day.substr(0, 7);
-  constexpr std::string_view kAdd =
-      R"(VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT DO UPDATE SET "total" = "total" + EXCLUDED."total", )"
-      R"("maps" = "maps" + EXCLUDED."maps", "best" = max("best", EXCLUDED."best"), )"
-      R"("last_seen" = EXCLUDED."last_seen")";
-  static const std::string kAddToDay =
-      R"(INSERT INTO "player_days" ("day", "player_key", "total", "maps", "best", "last_seen") )" +
-      std::string(kAdd);
-  static const std::string kAddToMonth =
-      R"(INSERT INTO "player_months" ("month", "player_key", "total", "maps", "best", )"
-      R"("last_seen") )" +
-      std::string(kAdd);
-  static const std::string kAddToPlayer =
-      R"(INSERT INTO "players" ("name", "player_key", "total", "maps", "best", "last_seen") )" +
-      std::string(kAdd) + R"(, "name" = EXCLUDED."name")";
   for (const Change& change : changes) {
     const int64_t score = Bounded(change.score->Points);
-    for (const auto& [sql, first] :
-         {std::pair{std::string_view(kAddToDay), std::string_view(day)},
-          std::pair{std::string_view(kAddToMonth), std::string_view(month)},
-          std::pair{std::string_view(kAddToPlayer), std::string_view(change.name)}}) {
-      Statement statement = TRY(writer.Prepare(sql));
-      statement.Bind(first)
-          .Bind(change.key)
-          .Bind(score - change.before.value_or(0))
-          .Bind(int64_t{change.before ? 0 : 1})
+    for (const auto& [table, first] : {std::pair{kDaySums, std::string_view(day)},
+                                       std::pair{kMonthSums, std::string_view(month)},
+                                       std::pair{kPlayerSums, std::string_view(change.name)}}) {
+      Statement statement = TRY(writer.Prepare(change.before ? table.grow : table.add));
+      statement.Bind(score - change.before.value_or(0))
           .Bind(score)
-          .Bind(seen);
+          .Bind(seen)
+          .Bind(first)
+          .Bind(change.key);
       TRY(Finish(statement));
     }
   }
@@ -398,11 +411,21 @@ Result<> PutCounted(Connection& writer, std::span<const Change> changes, const M
                     const std::string& seen) {
   const std::string day = map.Day();
   for (const Change& change : changes) {
+    if (change.before) {
+      Statement statement =
+          TRY(writer.Prepare(R"(UPDATE "player_maps" SET "name" = ?, "score" = ?, "seen" = ? )"
+                             R"(WHERE "mapscore_id" = ? AND "player_key" = ?)"));
+      statement.Bind(change.name)
+          .Bind(Bounded(change.score->Points))
+          .Bind(seen)
+          .Bind(change.score->MapScoreID)
+          .Bind(change.key);
+      TRY(Finish(statement));
+      continue;
+    }
     Statement statement = TRY(writer.Prepare(
         R"(INSERT INTO "player_maps" ("mapscore_id", "player_key", "name", "score", "capture_id", )"
-        R"("map", "day", "start_time", "seen") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) )"
-        R"(ON CONFLICT ("mapscore_id", "player_key") DO UPDATE SET "name" = EXCLUDED."name", )"
-        R"("score" = EXCLUDED."score", "seen" = EXCLUDED."seen")"));
+        R"("map", "day", "start_time", "seen") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?))"));
     statement.Bind(change.score->MapScoreID)
         .Bind(change.key)
         .Bind(change.name)

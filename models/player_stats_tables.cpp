@@ -212,7 +212,10 @@ struct StoredScore {
   std::string seen;
 };
 
-// The counted scores after rowid `after`, oldest first, at most kFillBatch.
+// The counted scores after rowid `after`, oldest first, at most kFillBatch,
+// of captures that still exist. A capture's id is its rowid; the rowid is
+// read, so that a file whose "captures" is another program's table still
+// opens.
 Result<std::vector<StoredScore>> ReadScoresAfter(Connection& writer, int64_t after) {
   Statement statement = TRY(writer.Prepare(
       R"(SELECT "score"."rowid", "score"."name", "score"."mapscore_id", "score"."score", )"
@@ -220,8 +223,8 @@ Result<std::vector<StoredScore>> ReadScoresAfter(Connection& writer, int64_t aft
       R"(coalesce("clock"."last_seen", "map"."start_time") FROM "scores" AS "score" )"
       R"(JOIN "map_scores" AS "map" ON "map"."id" = "score"."mapscore_id" )"
       R"(LEFT JOIN "map_clocks" AS "clock" ON "clock"."mapscore_id" = "score"."mapscore_id" )"
-      R"(WHERE "score"."rowid" > ? AND "score"."ping" > 0 AND EXISTS (SELECT 1 FROM "captures" )"
-      R"(WHERE "captures"."id" = "map"."capture_id") ORDER BY "score"."rowid" LIMIT ?)"));
+      R"(WHERE "score"."rowid" > ? AND "score"."ping" > 0 AND "map"."capture_id" IN )"
+      R"((SELECT "rowid" FROM "captures") ORDER BY "score"."rowid" LIMIT ?)"));
   statement.Bind(after).Bind(kFillBatch);
   std::vector<StoredScore> rows;
   while (TRY(statement.Step())) {

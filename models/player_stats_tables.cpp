@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string_view>
-#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -105,7 +105,8 @@ struct MapOfScore {
 
 Result<std::optional<MapOfScore>> ReadMap(Connection& writer, int64_t mapScoreID) {
   Statement statement = TRY(writer.Prepare(
-      R"(SELECT "capture_id", "map", "start_time" FROM "map_scores" WHERE "id" = ?)"));
+      R"(SELECT "capture_id", "map", "start_time" FROM "map_scores" WHERE "id" = ? AND )"
+      R"(EXISTS (SELECT 1 FROM "captures" WHERE "captures"."id" = "map_scores"."capture_id"))"));
   statement.Bind(mapScoreID);
   std::optional<MapOfScore> map;
   if (TRY(statement.Step())) {
@@ -142,42 +143,55 @@ Result<> DropPlayerMap(Connection& writer, int64_t mapScoreID, const std::string
   return Finish(statement);
 }
 
-// Rows a poll's multi-row inserts take at once: 9 values each stays well
-// below SQLite's limit of 32,766 bound values.
-constexpr size_t kRowsPerInsert = 500;
+// What a row of the player's may have left behind: a day or month of his
+// without any row that counts. Each binds the player's key, then the day or
+// month.
+constexpr std::string_view kDropEmptyDay =
+    R"(DELETE FROM "player_days" WHERE "player_key" = ? AND "day" = ? AND NOT EXISTS )"
+    R"((SELECT 1 FROM "player_maps" WHERE "player_maps"."player_key" = "player_days"."player_key" )"
+    R"(AND "player_maps"."day" = "player_days"."day" AND )"
+    R"("mapscore_id" NOT IN (SELECT "mapscore_id" FROM "excluded_maps")))";
+constexpr std::string_view kDropEmptyMonth =
+    R"(DELETE FROM "player_months" WHERE "player_key" = ? AND "month" = ? AND NOT EXISTS )"
+    R"((SELECT 1 FROM "player_days" WHERE "player_days"."player_key" = )"
+    R"("player_months"."player_key" AND substr("player_days"."day", 1, 7) = )"
+    R"("player_months"."month"))";
 
-// Makes the player's sums of `day`, its month and all time again from his
-// rows of maps that count. `dropped` says that a row of his may have gone,
-// which may leave a day or month without any.
-Result<> RedoSums(Connection& writer, const std::string& day, const std::string& key,
-                  bool dropped) {
-  const std::string month = day.substr(0, 7);
-  for (const auto& [sql, period, emptied] :
-       {std::tuple{kRedoDay, day,
-                   std::string_view(
-                       R"(DELETE FROM "player_days" WHERE "player_key" = ? AND )"
-                       R"("day" = ? AND NOT EXISTS (SELECT 1 FROM "player_maps" )"
-                       R"(WHERE "player_maps"."player_key" = "player_days"."player_key" )"
-                       R"(AND "player_maps"."day" = "player_days"."day" AND )"
-                       R"("mapscore_id" NOT IN (SELECT "mapscore_id" FROM "excluded_maps")))")},
-        std::tuple{kRedoMonth, month,
-                   std::string_view(
-                       R"(DELETE FROM "player_months" WHERE "player_key" = ? AND )"
-                       R"("month" = ? AND NOT EXISTS (SELECT 1 FROM "player_days" )"
-                       R"(WHERE "player_days"."player_key" = "player_months"."player_key" )"
-                       R"(AND substr("player_days"."day", 1, 7) = "player_months"."month"))")}}) {
-    if (dropped) {
-      Statement statement = TRY(writer.Prepare(emptied));
-      statement.Bind(key).Bind(period);
-      TRY(Finish(statement));
-    }
-    Statement statement = TRY(writer.Prepare(sql));
-    statement.Bind(key).Bind(period);
-    TRY(Finish(statement));
-  }
+// Runs `sql` bound to the player's key and a day or month.
+Result<> RunForPeriod(Connection& writer, std::string_view sql, const std::string& key,
+                      const std::string& period) {
+  Statement statement = TRY(writer.Prepare(sql));
+  statement.Bind(key).Bind(period);
+  return Finish(statement);
+}
+
+// Makes the player's sums of `day` or `month` again from the level below.
+// `dropped` says that a row of his may have gone, which may leave the day or
+// month without any.
+Result<> RedoDay(Connection& writer, const std::string& key, const std::string& day, bool dropped) {
+  if (dropped) TRY(RunForPeriod(writer, kDropEmptyDay, key, day));
+  return RunForPeriod(writer, kRedoDay, key, day);
+}
+
+Result<> RedoMonth(Connection& writer, const std::string& key, const std::string& month,
+                   bool dropped) {
+  if (dropped) TRY(RunForPeriod(writer, kDropEmptyMonth, key, month));
+  return RunForPeriod(writer, kRedoMonth, key, month);
+}
+
+Result<> RedoPlayer(Connection& writer, const std::string& key) {
   Statement statement = TRY(writer.Prepare(kRedoPlayer));
   statement.Bind(key);
   return Finish(statement);
+}
+
+// Makes the player's sums of `day`, its month and all time again from his
+// rows of maps that count.
+Result<> RedoSums(Connection& writer, const std::string& day, const std::string& key,
+                  bool dropped) {
+  TRY(RedoDay(writer, key, day, dropped));
+  TRY(RedoMonth(writer, key, day.substr(0, 7), dropped));
+  return RedoPlayer(writer, key);
 }
 
 Result<> PutPlayerName(Connection& writer, const std::string& name) {
@@ -198,7 +212,10 @@ struct StoredScore {
   std::string seen;
 };
 
-// The counted scores after rowid `after`, oldest first, at most kFillBatch.
+// The counted scores after rowid `after`, oldest first, at most kFillBatch,
+// of captures that still exist. A capture's id is its rowid; the rowid is
+// read, so that a file whose "captures" is another program's table still
+// opens.
 Result<std::vector<StoredScore>> ReadScoresAfter(Connection& writer, int64_t after) {
   Statement statement = TRY(writer.Prepare(
       R"(SELECT "score"."rowid", "score"."name", "score"."mapscore_id", "score"."score", )"
@@ -206,7 +223,8 @@ Result<std::vector<StoredScore>> ReadScoresAfter(Connection& writer, int64_t aft
       R"(coalesce("clock"."last_seen", "map"."start_time") FROM "scores" AS "score" )"
       R"(JOIN "map_scores" AS "map" ON "map"."id" = "score"."mapscore_id" )"
       R"(LEFT JOIN "map_clocks" AS "clock" ON "clock"."mapscore_id" = "score"."mapscore_id" )"
-      R"(WHERE "score"."rowid" > ? AND "score"."ping" > 0 ORDER BY "score"."rowid" LIMIT ?)"));
+      R"(WHERE "score"."rowid" > ? AND "score"."ping" > 0 AND "map"."capture_id" IN )"
+      R"((SELECT "rowid" FROM "captures") ORDER BY "score"."rowid" LIMIT ?)"));
   statement.Bind(after).Bind(kFillBatch);
   std::vector<StoredScore> rows;
   while (TRY(statement.Step())) {
@@ -276,15 +294,34 @@ Result<> CreatePlayerTables(Connection& writer) {
 
 namespace {
 
-// "(?, ?), (?, ?)" with `rows` groups of `group`.
-std::string Groups(size_t rows, std::string_view group) {
-  std::string text;
-  for (size_t i = 0; i < rows; ++i) {
-    if (i > 0) text += ", ";
-    text += group;
-  }
-  return text;
+// A row whose score and name stay as they were is written again only when
+// its "seen" is older than this, so that a poll where no score changed
+// writes next to nothing, and "last seen" runs at most this much behind.
+constexpr std::string_view kSeenRefresh = "-60 seconds";
+
+// The time of this write as "seen" keeps it, and the oldest "seen" that a
+// row may keep without being written again.
+struct SeenClock {
+  std::string now;
+  std::string fresh_since;
+};
+
+Result<SeenClock> ReadSeenClock(Connection& writer) {
+  Statement statement = TRY(writer.Prepare(R"(SELECT strftime('%Y-%m-%d %H:%M:%f+00:00', 'now'), )"
+                                           R"(strftime('%Y-%m-%d %H:%M:%f+00:00', 'now', ?))"));
+  statement.Bind(kSeenRefresh);
+  TRY(statement.Step());
+  SeenClock clock{statement.Text(0), statement.Text(1)};
+  TRY(Finish(statement));
+  return clock;
 }
+
+// A counted player's row of a map score as it was before this write.
+struct RowBefore {
+  int64_t score = 0;
+  std::string name;
+  std::string seen;
+};
 
 // What a poll changes of one player's row of a map score.
 struct Change {
@@ -294,14 +331,17 @@ struct Change {
   std::optional<int64_t> before;  // his counted score before, none for a new row
 };
 
-// Each counted player's score before this write, by key.
-Result<std::unordered_map<std::string, int64_t>> ScoresBefore(Connection& writer,
+// Each counted player's row before this write, by key.
+Result<std::unordered_map<std::string, RowBefore>> RowsBefore(Connection& writer,
                                                               int64_t mapScoreID) {
-  Statement statement = TRY(
-      writer.Prepare(R"(SELECT "player_key", "score" FROM "player_maps" WHERE "mapscore_id" = ?)"));
+  Statement statement = TRY(writer.Prepare(
+      R"(SELECT "player_key", "score", "name", "seen" FROM "player_maps" WHERE "mapscore_id" = ?)"));
   statement.Bind(mapScoreID);
-  std::unordered_map<std::string, int64_t> before;
-  while (TRY(statement.Step())) before.emplace(statement.Text(0), statement.Int64(1));
+  std::unordered_map<std::string, RowBefore> before;
+  while (TRY(statement.Step())) {
+    before.emplace(statement.Text(0),
+                   RowBefore{statement.Int64(1), statement.Text(2), statement.Text(3)});
+  }
   return before;
 }
 
@@ -314,75 +354,90 @@ Result<bool> IsLeftOut(Connection& writer, int64_t mapScoreID) {
   return left_out;
 }
 
+// A sums table as a poll adds to it: `add` takes a new row of a player (it
+// may be his first on that day, month or at all); `grow` one that he had
+// already, whose sums exist as long as the row counts. Both bind the score's
+// growth, the score (for the best), the time seen, then the day, month or
+// latest name, and the player's key.
+struct SumsTable {
+  std::string_view add;
+  std::string_view grow;
+};
+
+constexpr SumsTable kDaySums{
+    R"(INSERT INTO "player_days" ("total", "maps", "best", "last_seen", "day", "player_key") )"
+    R"(VALUES (?1, 1, ?2, ?3, ?4, ?5) ON CONFLICT DO UPDATE SET "total" = "total" + ?1, )"
+    R"("maps" = "maps" + 1, "best" = max("best", ?2), "last_seen" = ?3)",
+    R"(UPDATE "player_days" SET "total" = "total" + ?1, "best" = max("best", ?2), )"
+    R"("last_seen" = ?3 WHERE "day" = ?4 AND "player_key" = ?5)"};
+constexpr SumsTable kMonthSums{
+    R"(INSERT INTO "player_months" ("total", "maps", "best", "last_seen", "month", "player_key") )"
+    R"(VALUES (?1, 1, ?2, ?3, ?4, ?5) ON CONFLICT DO UPDATE SET "total" = "total" + ?1, )"
+    R"("maps" = "maps" + 1, "best" = max("best", ?2), "last_seen" = ?3)",
+    R"(UPDATE "player_months" SET "total" = "total" + ?1, "best" = max("best", ?2), )"
+    R"("last_seen" = ?3 WHERE "month" = ?4 AND "player_key" = ?5)"};
+constexpr SumsTable kPlayerSums{
+    R"(INSERT INTO "players" ("total", "maps", "best", "last_seen", "name", "player_key") )"
+    R"(VALUES (?1, 1, ?2, ?3, ?4, ?5) ON CONFLICT DO UPDATE SET "total" = "total" + ?1, )"
+    R"("maps" = "maps" + 1, "best" = max("best", ?2), "last_seen" = ?3, "name" = ?4)",
+    R"(UPDATE "players" SET "total" = "total" + ?1, "best" = max("best", ?2), )"
+    R"("last_seen" = ?3, "name" = ?4 WHERE "player_key" = ?5)"};
+
 // Adds what each change adds to the sums of its player's day, month and all
-// time, a statement for each for many rows: the score's growth to the
-// total, a new row to the maps, and the score to the best if higher. A score
-// that fell may have been a best; those go through RedoSums instead.
-Result<> AddChanges(Connection& writer, std::span<const Change> changes, const MapOfScore& map) {
+// time: the score's growth to the total, a new row to the maps, and the
+// score to the best if higher. A score that fell may have been a best; those
+// go through RedoSums instead. Each statement is prepared once, whatever the
+// number of changes.
+Result<> AddChanges(Connection& writer, std::span<const Change> changes, const MapOfScore& map,
+                    const std::string& seen) {
   const std::string day = map.Day();
   const std::string month = day.substr(0, 7);
-  constexpr std::string_view kAdd =
-      R"( ON CONFLICT DO UPDATE SET "total" = "total" + EXCLUDED."total", )"
-      R"("maps" = "maps" + EXCLUDED."maps", "best" = max("best", EXCLUDED."best"), )"
-      R"("last_seen" = EXCLUDED."last_seen")";
-  constexpr std::string_view kRow = "(?, ?, ?, ?, ?, strftime('%Y-%m-%d %H:%M:%f+00:00', 'now'))";
-  const auto bind = [](Statement& statement, const Change& change) {
+  for (const Change& change : changes) {
     const int64_t score = Bounded(change.score->Points);
-    statement.Bind(score - change.before.value_or(0))
-        .Bind(int64_t{change.before ? 0 : 1})
-        .Bind(score);
-  };
-  for (size_t first = 0; first < changes.size(); first += kRowsPerInsert) {
-    const std::span<const Change> rows =
-        changes.subspan(first, std::min(kRowsPerInsert, changes.size() - first));
-    for (const auto& [table, period] :
-         {std::pair{std::string_view(R"("player_days" ("day")"), day},
-          std::pair{std::string_view(R"("player_months" ("month")"), month}}) {
-      Statement statement =
-          TRY(writer.Prepare("INSERT INTO " + std::string(table) +
-                             R"(, "player_key", "total", "maps", "best", "last_seen") VALUES )" +
-                             Groups(rows.size(), kRow) + std::string(kAdd)));
-      for (const Change& change : rows) {
-        statement.Bind(period).Bind(change.key);
-        bind(statement, change);
-      }
+    for (const auto& [table, first] : {std::pair{kDaySums, std::string_view(day)},
+                                       std::pair{kMonthSums, std::string_view(month)},
+                                       std::pair{kPlayerSums, std::string_view(change.name)}}) {
+      Statement statement = TRY(writer.Prepare(change.before ? table.grow : table.add));
+      statement.Bind(score - change.before.value_or(0))
+          .Bind(score)
+          .Bind(seen)
+          .Bind(first)
+          .Bind(change.key);
       TRY(Finish(statement));
     }
-    Statement players = TRY(writer.Prepare(
-        R"(INSERT INTO "players" ("name", "player_key", "total", "maps", "best", "last_seen") )"
-        R"(VALUES )" +
-        Groups(rows.size(), kRow) + std::string(kAdd) + R"(, "name" = EXCLUDED."name")"));
-    for (const Change& change : rows) {
-      players.Bind(change.name).Bind(change.key);
-      bind(players, change);
-    }
-    TRY(Finish(players));
   }
   return {};
 }
 
-// Stores the rows of the counted `changes` of one map score.
-Result<> PutCounted(Connection& writer, std::span<const Change> changes, const MapOfScore& map) {
-  for (size_t first = 0; first < changes.size(); first += kRowsPerInsert) {
-    const std::span<const Change> rows =
-        changes.subspan(first, std::min(kRowsPerInsert, changes.size() - first));
+// Stores the rows of the counted `changes` of one map score, seen at `seen`.
+Result<> PutCounted(Connection& writer, std::span<const Change> changes, const MapOfScore& map,
+                    const std::string& seen) {
+  const std::string day = map.Day();
+  for (const Change& change : changes) {
+    if (change.before) {
+      Statement statement =
+          TRY(writer.Prepare(R"(UPDATE "player_maps" SET "name" = ?, "score" = ?, "seen" = ? )"
+                             R"(WHERE "mapscore_id" = ? AND "player_key" = ?)"));
+      statement.Bind(change.name)
+          .Bind(Bounded(change.score->Points))
+          .Bind(seen)
+          .Bind(change.score->MapScoreID)
+          .Bind(change.key);
+      TRY(Finish(statement));
+      continue;
+    }
     Statement statement = TRY(writer.Prepare(
         R"(INSERT INTO "player_maps" ("mapscore_id", "player_key", "name", "score", "capture_id", )"
-        R"("map", "day", "start_time", "seen") VALUES )" +
-        Groups(rows.size(),
-               R"((?, ?, ?, ?, ?, ?, ?, ?, strftime('%Y-%m-%d %H:%M:%f+00:00', 'now')))") +
-        R"( ON CONFLICT ("mapscore_id", "player_key") DO UPDATE SET "name" = EXCLUDED."name", )"
-        R"("score" = EXCLUDED."score", "seen" = EXCLUDED."seen")"));
-    for (const Change& change : rows) {
-      statement.Bind(change.score->MapScoreID)
-          .Bind(change.key)
-          .Bind(change.name)
-          .Bind(Bounded(change.score->Points))
-          .Bind(map.capture_id)
-          .Bind(map.map)
-          .Bind(map.Day())
-          .Bind(map.start_time);
-    }
+        R"("map", "day", "start_time", "seen") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?))"));
+    statement.Bind(change.score->MapScoreID)
+        .Bind(change.key)
+        .Bind(change.name)
+        .Bind(Bounded(change.score->Points))
+        .Bind(map.capture_id)
+        .Bind(map.map)
+        .Bind(day)
+        .Bind(map.start_time)
+        .Bind(seen);
     TRY(Finish(statement));
   }
   return {};
@@ -400,10 +455,11 @@ Result<> FollowScores(Connection& writer, const std::vector<Score>& scores) {
     if (is_new) order.push_back(score.MapScoreID);
     it->second.insert_or_assign(PlayerKey(TextValue(score.Name)), &score);
   }
+  const SeenClock clock = TRY(ReadSeenClock(writer));
   for (int64_t id : order) {
     const std::optional<MapOfScore> map = TRY(ReadMap(writer, id));
     if (!map) continue;
-    const std::unordered_map<std::string, int64_t> before = TRY(ScoresBefore(writer, id));
+    const std::unordered_map<std::string, RowBefore> before = TRY(RowsBefore(writer, id));
     std::vector<Change> counted;
     std::vector<std::string> redo;  // players whose sums are made again
     for (const auto& [key, score] : of_map[id]) {
@@ -412,7 +468,7 @@ Result<> FollowScores(Connection& writer, const std::vector<Score>& scores) {
           .score = score,
           .name = TextValue(score->Name),
           .key = key,
-          .before = was == before.end() ? std::nullopt : std::optional<int64_t>(was->second)};
+          .before = was == before.end() ? std::nullopt : std::optional(was->second.score)};
       if (score->Ping <= 0) {
         if (change.before) {
           TRY(DropPlayerMap(writer, id, key));
@@ -420,15 +476,20 @@ Result<> FollowScores(Connection& writer, const std::vector<Score>& scores) {
         }
         continue;
       }
-      if (change.before && Bounded(score->Points) < *change.before) redo.push_back(key);
+      const int64_t points = Bounded(score->Points);
+      if (change.before && points == *change.before && change.name == was->second.name &&
+          was->second.seen >= clock.fresh_since) {
+        continue;  // nothing to write
+      }
+      if (change.before && points < *change.before) redo.push_back(key);
       counted.push_back(std::move(change));
     }
-    TRY(PutCounted(writer, counted, *map));
+    TRY(PutCounted(writer, counted, *map, clock.now));
     if (TRY(IsLeftOut(writer, id))) continue;  // counted again, FollowExclusion adds them
     std::erase_if(counted, [&](const Change& change) {
       return std::find(redo.begin(), redo.end(), change.key) != redo.end();
     });
-    TRY(AddChanges(writer, counted, *map));
+    TRY(AddChanges(writer, counted, *map, clock.now));
     for (const std::string& key : redo) {
       const Score& score = *of_map[id][key];
       if (score.Ping > 0) TRY(PutPlayerName(writer, TextValue(score.Name)));
@@ -467,6 +528,42 @@ Result<> FollowExclusion(Connection& writer, int64_t mapScoreID) {
     while (TRY(statement.Step())) days.emplace_back(statement.Text(0), statement.Text(1));
   }
   for (const auto& [day, key] : days) TRY(RedoSums(writer, day, key, true));
+  return {};
+}
+
+Result<> FollowCaptureDelete(Connection& writer, int64_t captureID) {
+  std::set<std::pair<std::string, std::string>> days;  // player, day
+  {
+    Statement statement = TRY(writer.Prepare(
+        R"(SELECT DISTINCT "player_key", "day" FROM "player_maps" WHERE "capture_id" = ?)"));
+    statement.Bind(captureID);
+    while (TRY(statement.Step())) days.emplace(statement.Text(0), statement.Text(1));
+  }
+  {
+    Statement statement =
+        TRY(writer.Prepare(R"(DELETE FROM "player_maps" WHERE "capture_id" = ?)"));
+    statement.Bind(captureID);
+    TRY(Finish(statement));
+  }
+  std::set<std::pair<std::string, std::string>> months;  // player, month
+  for (const auto& [key, day] : days) {
+    TRY(RedoDay(writer, key, day, true));
+    months.emplace(key, day.substr(0, 7));
+  }
+  std::set<std::string> keys;
+  for (const auto& [key, month] : months) {
+    TRY(RedoMonth(writer, key, month, true));
+    keys.insert(key);
+  }
+  for (const std::string& key : keys) {
+    TRY(RedoPlayer(writer, key));
+    // A player without a row left is no longer known at all.
+    Statement statement = TRY(writer.Prepare(
+        R"(DELETE FROM "players" WHERE "player_key" = ? AND NOT EXISTS )"
+        R"((SELECT 1 FROM "player_maps" WHERE "player_maps"."player_key" = "players"."player_key"))"));
+    statement.Bind(key);
+    TRY(Finish(statement));
+  }
   return {};
 }
 

@@ -22,9 +22,12 @@ namespace models {
 //   player_months the same per player and calendar month ("YYYY-MM");
 //   players       per player, his latest form of the name and the same sums
 //                 over all time.
-// A poll adds what it changed to the sums; what may lower a best (a score
-// that fell, a lost ping, a map left out or counted again) sums the
-// player's rows again.
+// A poll adds what it changed to the sums, and writes a row whose score and
+// name stayed only when its last seen is a minute old, so last seen runs at
+// most a minute (and a poll) behind; what may lower a best (a score
+// that fell, a lost ping, a map left out or counted again, a capture
+// deleted) sums the player's rows again. The maps of a deleted capture count
+// nowhere.
 // A file that an older build made has none of them; they are made with
 // CREATE TABLE IF NOT EXISTS, so that build still opens a file made here.
 
@@ -52,5 +55,11 @@ platform::Result<> FollowRename(platform::sqlite::Connection& writer, int64_t ma
 // Makes the day sums of the players of map score `mapScoreID` again, after
 // the operator left it out or counted it again.
 platform::Result<> FollowExclusion(platform::sqlite::Connection& writer, int64_t mapScoreID);
+
+// Takes the maps of capture `captureID` out of every table: its players'
+// rows go, their sums are made again, and a player left without any row is
+// dropped. Run inside the transaction that deletes the capture. A capture
+// without rows changes nothing and is not an error.
+platform::Result<> FollowCaptureDelete(platform::sqlite::Connection& writer, int64_t captureID);
 
 }  // namespace models

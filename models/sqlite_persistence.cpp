@@ -376,7 +376,8 @@ Result<> SQLitePersistence::DeleteCapture(int64_t id) {
     Statement statement = TRY(
         connection.Prepare(R"(DELETE FROM "captures" AS "capture" WHERE ("capture"."id" = ?))"));
     BindId(statement, id);
-    return Finish(statement);
+    TRY(Finish(statement));
+    return FollowCaptureDelete(connection, id);
   });
 }
 

@@ -197,6 +197,17 @@ TEST_F(PlayersTest, AMapLeftOutCountsNowhereUntilCountedAgain) {
   EXPECT_EQ(Board("q=soap&period=all"), (std::vector<std::string>{"Soap 166"}));
 }
 
+TEST_F(PlayersTest, ADeletedCaptureCountsNowhere) {
+  // Friday league held Soap's 66 and Price's 25; Ghost's unpinged line is no one's.
+  EXPECT_EQ(app_.Send("DELETE", "/captures/" + std::to_string(captures_[0])).status, 303);
+  EXPECT_EQ(Board("period=all&q=oa"), (std::vector<std::string>{"Soap 100", "Roach 8"}));
+  EXPECT_EQ(Board("period=all&q=price"), (std::vector<std::string>{"Price 40"}));
+  const json soap = GetJson("/players/Soap.json");
+  EXPECT_EQ(soap["total"], 100);
+  EXPECT_EQ(soap["capture_count"], 1);
+  EXPECT_EQ(soap["captures"][0]["name"], "Sunday cup");
+}
+
 TEST_F(PlayersTest, PlayerPageShowsHisCapturesMapsAndNames) {
   const json soap = GetJson("/players/Soap.json");
   EXPECT_EQ(soap["name"], "^2Soap");

@@ -92,6 +92,72 @@ TEST_F(PlayerStatsTablesTest, FollowPollsRenamesPingsAndLeftOutMaps) {
   EXPECT_EQ(Board({}), (std::vector<std::string>{"Soap Soap 42 2 30"}));
 }
 
+TEST_F(PlayerStatsTablesTest, APollThatChangesNothingKeepsTheSumsAndLastSeenMovesEachMinute) {
+  Capture capture{.Host = "h", .Port = "1", .Name = "league", .Active = true};
+  ASSERT_TRUE(store_->CreateCapture(capture));
+  const int64_t crash = NewMap(capture.ID, kJune3, "mp_crash");
+  const std::vector<Score> poll = {{.Name = "Soap", .Points = 10, .Ping = 50},
+                                   {.Name = "Price", .Points = 4, .Ping = 9}};
+  for (int i = 0; i < 3; ++i) Write(crash, poll);
+  EXPECT_EQ(Board({}), (std::vector<std::string>{"Soap Soap 10 1 10", "Price Price 4 1 4"}));
+  // Only his colours change, and his line is written for them.
+  Write(crash, {{.Name = "^2Price", .Points = 4, .Ping = 9}});
+  EXPECT_EQ(Board({}), (std::vector<std::string>{"Soap Soap 10 1 10", "Price ^2Price 4 1 4"}));
+
+  // A row last seen over a minute ago is written again, score unchanged.
+  const std::string old = "2026-06-03 20:05:00.000+00:00";
+  scratch_.Query("UPDATE player_maps SET seen = '" + old + "'");
+  for (const char* table : {"player_days", "player_months", "players"}) {
+    scratch_.Query(fmt::format("UPDATE {} SET last_seen = '{}'", table, old));
+  }
+  Write(crash, poll);
+  const int64_t now = TimePoint::Now().seconds;
+  for (const LeaderboardQuery& query : {LeaderboardQuery{}, LeaderboardQuery{.Month = "2026-06"},
+                                        LeaderboardQuery{.FromDay = "2026-06-03"}}) {
+    auto page = stats_.Leaderboard(query);
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->Players.size(), 2u);
+    for (const PlayerStanding& player : page->Players) {
+      EXPECT_GE(player.LastSeen.seconds, now - 5) << player.Key;
+    }
+  }
+  EXPECT_EQ(Board({}), (std::vector<std::string>{"Soap Soap 10 1 10", "Price Price 4 1 4"}));
+}
+
+TEST_F(PlayerStatsTablesTest, DeletingACaptureTakesItsMapsOutOfEverySum) {
+  std::vector<int64_t> captures;
+  for (const char* name : {"league", "cup"}) {
+    Capture capture{.Host = "h", .Port = "1", .Name = name, .Active = true};
+    ASSERT_TRUE(store_->CreateCapture(capture));
+    captures.push_back(capture.ID);
+  }
+  // Soap's best and Price's only map are the league's, on the day and month
+  // that the cup shares.
+  const int64_t league = NewMap(captures[0], kJune3, "mp_crash");
+  Write(league,
+        {{.Name = "Soap", .Points = 40, .Ping = 50}, {.Name = "Price", .Points = 4, .Ping = 9}});
+  Write(NewMap(captures[1], kJune3 + 3600, "mp_crash"),
+        {{.Name = "Soap", .Points = 10, .Ping = 50}});
+  Write(NewMap(captures[1], kJune3 + 28 * 86400, "mp_strike"),
+        {{.Name = "Soap", .Points = 5, .Ping = 50}});
+
+  ASSERT_TRUE(store_->DeleteCapture(captures[0]));
+  const std::vector<std::vector<std::string>> want = {
+      {"Soap Soap 15 2 10"}, {"Soap Soap 10 1 10"}, {"Soap Soap 5 1 5"}, {"Soap Soap 10 1 10"}, {},
+      {"Soap Soap 10 1 10"}};
+  EXPECT_EQ(Boards(), want);
+  auto soap = stats_.Player("Soap");
+  ASSERT_TRUE(soap);
+  EXPECT_EQ(soap->Best, 10);
+  EXPECT_EQ(soap->CaptureCount, 1);
+  EXPECT_EQ(soap->MapNames.size(), 2u);
+  EXPECT_TRUE(stats_.Player("Price").error().IsNotFound());
+
+  // A poll of the deleted capture that was under way when it went adds nothing.
+  Write(league, {{.Name = "Soap", .Points = 90, .Ping = 50}});
+  EXPECT_EQ(Boards(), want);
+}
+
 TEST_F(PlayerStatsTablesTest, AFileMadeBeforeThemGainsWhatThePollsWouldHaveKept) {
   for (int c = 0; c < 2; ++c) {
     Capture capture{.Host = "h", .Port = "1", .Name = fmt::format("night {}", c), .Active = true};

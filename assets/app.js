@@ -334,6 +334,43 @@ function numberCell(value, leftOut) {
   return cell;
 }
 
+// The rows of `order` that already stand in that order among themselves, as
+// many as there can be: the longest increasing run of their places in `body`
+// (rows not yet in it have none and are never among them).
+function rowsInPlace(body, order) {
+  const place = new Map([...body.children].map((row, k) => [row, k]));
+  const tails = []; // tails[n]: index in `order` of the smallest last place of a run of n + 1
+  const previous = new Array(order.length).fill(-1);
+  order.forEach((row, i) => {
+    const at = place.get(row);
+    if (at === undefined) return;
+    let low = 0;
+    let high = tails.length;
+    while (low < high) {
+      const middle = (low + high) >> 1;
+      if (place.get(order[tails[middle]]) < at) low = middle + 1;
+      else high = middle;
+    }
+    if (low > 0) previous[i] = tails[low - 1];
+    tails[low] = i;
+  });
+  const kept = new Set();
+  for (let i = tails.at(-1) ?? -1; i >= 0; i = previous[i]) kept.add(order[i]);
+  return kept;
+}
+
+// Puts the rows of `body` in the order of `order`, moving only those whose
+// place among the others changed: a moved row loses its layout and costs the
+// browser a new one, which for a wide table is most of a refresh.
+function placeRows(body, order) {
+  const kept = rowsInPlace(body, order);
+  let next = null;
+  for (let i = order.length - 1; i >= 0; i--) {
+    if (!kept.has(order[i])) body.insertBefore(order[i], next);
+    next = order[i];
+  }
+}
+
 // A player as the table tells players apart: the name without colour codes.
 const playerKey = (name) => name.replace(/\^[0-9]/g, "");
 
@@ -419,7 +456,7 @@ function liveTable(container, capturePath) {
     });
 
     const seen = new Set();
-    let expected = body.firstElementChild;
+    const order = [];
     let rank = 0;
     doc.players.forEach((player, place) => {
       // Players of one total share the better rank: 1, 2, 2, 4.
@@ -447,14 +484,14 @@ function liveTable(container, capturePath) {
         entry.rank = rank;
         entry.rankCell.textContent = rank;
       }
-      if (entry.row === expected) expected = expected.nextElementSibling;
-      else body.insertBefore(entry.row, expected);
+      order.push(entry.row);
     });
     for (const [key, entry] of rows) {
       if (seen.has(key)) continue;
       entry.row.remove();
       rows.delete(key);
     }
+    placeRows(body, order);
     showOlderMaps(container, first);
     return columnsChanged;
   }

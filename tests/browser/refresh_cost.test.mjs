@@ -3,8 +3,10 @@
 // Protocol): the bytes on the wire, the main thread's task time and the long
 // tasks of a refresh in which nothing changed, of one in which two players
 // scored, and of one after a map was left out (every total and the order of
-// the rows change). Prints the figures; it asserts only that the refreshes
-// happened and asked for live.json alone, the chart's script included.
+// the rows change). Prints the figures, the main thread's time split into
+// scripts, style, layout and the rest (paint, compositing, garbage
+// collection); it asserts only that the refreshes happened and asked for
+// live.json alone, the chart's script included.
 //
 //   node refresh_cost.test.mjs --scorekeeper BIN --standin BIN --source DIR --screenshots DIR
 
@@ -188,7 +190,8 @@ function print(label, { bytes, taskMs, scriptMs, styleMs, layoutMs, patchMs, cha
     `refresh cost (${PLAYERS} players x ${MAPS} maps, 4x CPU throttle), ${label}: ` +
       `${bytes.toLocaleString("en")} bytes received, main thread ${taskMs.toFixed(1)} ms ` +
       `(scripts ${scriptMs.toFixed(1)}, of which the table's patch ${patchMs.toFixed(1)} and the chart's update ${chartMs.toFixed(1)}; ` +
-      `style ${styleMs.toFixed(1)}; layout ${layoutMs.toFixed(1)}), ` +
+      `style ${styleMs.toFixed(1)}; layout ${layoutMs.toFixed(1)}; ` +
+      `paint, compositing and garbage collection ${(taskMs - scriptMs - styleMs - layoutMs).toFixed(1)}), ` +
       `${longTasks.length} long tasks${longest}; asked ${[...new Set(urls)].sort().join(" ")}`,
   );
 }

@@ -5,24 +5,20 @@
 #include <array>
 #include <functional>
 
+#include "platform/text/ascii.h"
+
 namespace routes {
 namespace {
 
 // The header fields that a 304 repeats from the answer it stands for.
 constexpr std::array<std::string_view, 2> kRepeatedOn304 = {"Cache-Control", "Last-Answer"};
 
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 // Whether the comma-separated list `tags` names `tag`, a W/ prefix ignored.
 bool ListsTag(std::string_view tags, std::string_view tag) {
-  if (TrimBlanks(tags) == "*") return true;
+  if (platform::TrimSpacesAndTabs(tags) == "*") return true;
   while (!tags.empty()) {
     const size_t comma = tags.find(',');
-    std::string_view one = TrimBlanks(tags.substr(0, comma));
+    std::string_view one = platform::TrimSpacesAndTabs(tags.substr(0, comma));
     if (one.starts_with("W/")) one.remove_prefix(2);
     if (one == tag) return true;
     if (comma == std::string_view::npos) break;
